@@ -1,0 +1,249 @@
+// Scanning folder trees into volumes: structure, entries, sizes, dates, the
+// add parameters, limits, odd files and Stop.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "core/DateTime.h"
+#include "core/VolumeScan.h"
+#include "state/Error.h"
+#include "tests/Fixture.h"
+#include "tests/ScanTree.h"
+
+namespace tw::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kZips = fs::path(__FILE__).parent_path() / ".." / ".." / "shared" / "fixtures" / "archives" / "zip";
+
+int CountLogPrefix(const TTestHost& host, const std::string& prefix) {
+  int n = 0;
+  for (const auto& line : host.Log) n += line.rfind(prefix, 0) == 0;
+  return n;
+}
+
+class ScanTest : public TLibraryTest {
+ protected:
+  void SetUp() override {
+    TLibraryTest::SetUp();
+    g->Handlers.LoadDefaultHandlers(g->Registry());
+    root = Path("medium/");
+    fs::create_directories(root);
+  }
+
+  TFolderNode* Add(TAddVolumeRequest r = {}) {
+    if (r.Folder.empty()) r.Folder = root;
+    return tw::AddVolume(Lib(), r);
+  }
+
+  TLibFolderItem* Item(const std::string& libraryPath) {
+    auto slash = libraryPath.rfind('\\');
+    TFolderNode* folder = Lib().FindFolderNode(Lib().Folders.GetFirstNode(), libraryPath.substr(0, slash + 1));
+    return folder ? folder->Data()->Items.FindExact(libraryPath.substr(slash + 1)) : nullptr;
+  }
+
+  std::string root;
+};
+
+TEST_F(ScanTest, TreeBecomesVolumeWithFoldersEntriesAndSizes) {
+  MakeFile(root + "a.txt", 3, 1262304000);  // 2010-01-01 00:00:00 UTC
+  MakeFile(root + "sub/b.bin", 5);
+  MakeFile(root + "sub/inner/c.bin", 7);
+  MakeDir(root + "empty");
+  MakeFile(root + "deep/x/y/z/d.bin", 11);
+  g->CurrentLibrary->FileName = "lib.twl";
+
+  TFolderNode* v = Add({.Title = ""});
+  EXPECT_EQ(v->Data()->Name, "medium");
+  EXPECT_EQ(v->Data()->SourcePath, root);
+  EXPECT_EQ(v->Data()->IsFolder, 0);
+  EXPECT_EQ(Dump(v), (std::vector<std::string>{
+                         "F medium\\a.txt 3", "D medium\\deep", "D medium\\empty", "D medium\\sub",
+                         "D medium\\deep\\x", "D medium\\deep\\x\\y", "D medium\\deep\\x\\y\\z",
+                         "F medium\\deep\\x\\y\\z\\d.bin 11", "F medium\\sub\\b.bin 5", "D medium\\sub\\inner",
+                         "F medium\\sub\\inner\\c.bin 7"}));
+  EXPECT_EQ(FolderRecords(v),
+            (std::vector<std::string>{"medium\\", "medium\\deep\\", "medium\\deep\\x\\", "medium\\deep\\x\\y\\",
+                                      "medium\\deep\\x\\y\\z\\", "medium\\empty\\", "medium\\sub\\",
+                                      "medium\\sub\\inner\\"}));
+  EXPECT_EQ(Item("medium\\a.txt")->Date, EncodeDateTime(2010, 1, 1, 0, 0, 0, 0));
+  EXPECT_TRUE(Item("medium\\a.txt")->Found);
+  // A new folder record has no date of its own: its entry carries it.
+  TFolderNode* empty = Lib().FindFolderNode(v, "medium\\empty\\");
+  ASSERT_NE(empty, nullptr);
+  EXPECT_EQ(empty->Data()->Date, 0);
+  EXPECT_EQ(v->Data()->Items.FindExact("empty")->Date, UnixToDateTimeUtc(1000000000, 0));
+  EXPECT_EQ(empty->Data()->Parent, v->Data());
+  EXPECT_EQ(v->Data()->KeptSize, 3 + 5 + 7 + 11);
+  EXPECT_EQ(Lib().FindFolderNode(v, "medium\\sub\\")->Data()->KeptSize, 5);
+
+  EXPECT_TRUE(Lib().Modified);
+  EXPECT_EQ(Lib().VolumeCount, 1);
+  EXPECT_EQ(Lib().FileCount, 4);
+  EXPECT_EQ(Lib().FolderCount, 7);
+  EXPECT_EQ(Lib().TotalSize, 26);
+  EXPECT_EQ(host.CountLog("Adding " + root), 1);
+  EXPECT_EQ(CountLogPrefix(host, "Added lib.twl "), 1) << ::testing::PrintToString(host.Log);
+  EXPECT_FALSE(g->AddingVolume);
+}
+
+TEST_F(ScanTest, TitleLocationAndDefaults) {
+  MakeFile(root + "f.txt", 1);
+  MakeFile(root + "sub/g.txt", 2);
+  struct {
+    const char* Name;
+    bool ToFolders, ToFiles;
+    const char *FileCategory, *FolderEntryCategory, *FolderCategory;
+  } cases[] = {
+      {"volume only", false, false, "", "", ""},
+      {"files", false, true, "Music", "", ""},
+      {"folders", true, false, "", "Music", "Music"},
+      {"both", true, true, "Music", "Music", "Music"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TFolderNode* v = Add({.Title = c.Name, .Category = "Music", .Comments = "Note", .Location = "Shelf",
+                          .ApplyToFolders = c.ToFolders, .ApplyToFiles = c.ToFiles});
+    TLibFolder* vol = v->Data();
+    EXPECT_EQ(vol->Name, c.Name);
+    EXPECT_EQ(vol->Category, "Music");
+    EXPECT_EQ(vol->Comments, "Note");
+    EXPECT_EQ(vol->Location, "Shelf");
+    EXPECT_EQ(vol->Items.FindExact("f.txt")->Category, c.FileCategory);
+    EXPECT_EQ(vol->Items.FindExact("sub")->Category, c.FolderEntryCategory);
+    TLibFolder* sub = vol->ChildFolder("sub");
+    EXPECT_EQ(sub->Category, c.FolderCategory);
+    EXPECT_EQ(sub->Items.FindExact("g.txt")->Category, c.FileCategory);
+    EXPECT_EQ(sub->Items.FindExact("g.txt")->Comments, std::string(c.FileCategory).empty() ? "" : "Note");
+  }
+}
+
+TEST_F(ScanTest, LevelsAndFoldersOnly) {
+  MakeFile(root + "top.txt", 1);
+  MakeFile(root + "a/one.txt", 2);
+  MakeFile(root + "a/b/two.txt", 3);
+  struct {
+    const char* Name;
+    int32_t Levels;
+    bool FoldersOnly;
+    std::vector<std::string> Lines;
+    std::vector<std::string> Records;
+  } cases[] = {
+      {"levels 1", 1, false, {"D L\\a", "F L\\top.txt 1"}, {"L\\"}},
+      {"levels 2", 2, false, {"D L\\a", "F L\\top.txt 1", "D L\\a\\b", "F L\\a\\one.txt 2"}, {"L\\", "L\\a\\"}},
+      {"no limit",
+       0,
+       false,
+       {"D L\\a", "F L\\top.txt 1", "D L\\a\\b", "F L\\a\\one.txt 2", "F L\\a\\b\\two.txt 3"},
+       {"L\\", "L\\a\\", "L\\a\\b\\"}},
+      {"folders only", 0, true, {"D L\\a", "D L\\a\\b"}, {"L\\", "L\\a\\", "L\\a\\b\\"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Lib().Clear();
+    TFolderNode* v = Add({.Title = "L", .Levels = c.Levels, .FoldersOnly = c.FoldersOnly});
+    EXPECT_EQ(Dump(v), c.Lines);
+    EXPECT_EQ(FolderRecords(v), c.Records);
+  }
+}
+
+TEST_F(ScanTest, OddEntriesAreRecordedWithoutFollowingOrBlocking) {
+  MakeFile(root + "song.mp3", 4);
+  fs::create_directory_symlink("..", root + "loop");  // a link back to its parent
+  ASSERT_EQ(::mkfifo((root + "x.mp3").c_str(), 0600), 0);
+  MakeFile(root + "Readme.TXT", 1);
+  MakeFile(root + "README.txt", 2);
+  const std::string latin1 = std::string("caf\xE9.txt");
+  MakeFile(root + latin1, 3);
+  MakeDir(root + "locked");
+  MakeFile(root + "locked/hidden.txt", 5);
+  ::chmod((root + "locked").c_str(), 0);
+
+  TFolderNode* v = Add({.Title = "V"});
+  ::chmod((root + "locked").c_str(), 0700);
+  TLibFolder* vol = v->Data();
+  // The link is a file entry with its own size; nothing below it was walked.
+  TLibFolderItem* loop = vol->Items.FindExact("loop");
+  ASSERT_NE(loop, nullptr);
+  EXPECT_FALSE(loop->IsFolder);
+  EXPECT_EQ(loop->Size, 2);
+  EXPECT_EQ(vol->ChildFolder("loop"), nullptr);
+  ASSERT_NE(vol->Items.FindExact("x.mp3"), nullptr);
+  EXPECT_EQ(vol->Items.FindExact("x.mp3")->Size, 0);
+  EXPECT_TRUE(vol->Items.FindExact("x.mp3")->TagInfo.Tags.empty());
+  EXPECT_EQ(vol->Items.FindExact("Readme.TXT")->Size, 1);
+  EXPECT_EQ(vol->Items.FindExact("README.txt")->Size, 2);
+  EXPECT_EQ(vol->Items.FindExact(latin1)->Size, 3);
+  if (::geteuid() != 0) {
+    // Its entry stays; nothing below it is known.
+    EXPECT_TRUE(vol->Items.FindExact("locked")->IsFolder);
+    EXPECT_EQ(vol->ChildFolder("locked"), nullptr);
+    EXPECT_EQ(CountLogPrefix(host, "Cannot read " + root + "locked"), 1) << ::testing::PrintToString(host.Log);
+  }
+  EXPECT_EQ(CountLogPrefix(host, "Added "), 1);
+}
+
+TEST_F(ScanTest, StopKeepsWhatWasRecorded) {
+  for (int i = 0; i < 20; ++i) MakeFile(root + "f" + std::to_string(100 + i), 1);
+  host.StopAtPump = host.Pumps + 8;
+  TFolderNode* v = Add({.Title = "V"});
+  const int recorded = v->Data()->Items.Count();
+  EXPECT_GT(recorded, 0);
+  EXPECT_LT(recorded, 20);
+  // The entry in hand when Stop came is reported once; the command still ends as usual.
+  EXPECT_EQ(CountLogPrefix(host, "Unknown error: " + root), 1) << ::testing::PrintToString(host.Log);
+  EXPECT_EQ(CountLogPrefix(host, "Added "), 1);
+  EXPECT_TRUE(Lib().Modified);
+  EXPECT_EQ(v->Data()->KeptSize, recorded);
+}
+
+TEST_F(ScanTest, DuplicateSerialAsksAndCanCancel) {
+  MakeFile(root + "f.txt", 1);
+  Add({.Title = "First", .Serial = "1234ABCD"});
+  host.Answers = {TMsgAnswer::No};
+  EXPECT_THROW(Add({.Title = "Second", .Serial = "1234ABCD"}), EError);
+  ASSERT_EQ(host.Questions.size(), 1u);
+  EXPECT_NE(host.Questions[0].Text.find("First"), std::string::npos);
+  EXPECT_EQ(Lib().Folders.TopCount(), 1);
+  EXPECT_FALSE(g->AddingVolume);
+  host.Answers = {TMsgAnswer::Yes};
+  Add({.Title = "Second", .Serial = "1234ABCD"});
+  EXPECT_EQ(Lib().Folders.TopCount(), 2);
+}
+
+TEST_F(ScanTest, ZipArchivesBecomeArchiveFolders) {
+  MakeFile(root + "sub/plain.txt", 10);
+  fs::copy_file(kZips / "test_compat_zip_1.zip", root + "sub/x.zip");
+  const int64_t zipSize = static_cast<int64_t>(fs::file_size(root + "sub/x.zip"));
+  MakeFile(root + "broken.zip", 50);
+
+  TFolderNode* v = Add({.Title = "V"});
+  TLibFolder* sub = v->Data()->ChildFolder("sub");
+  TLibFolderItem* zip = sub->Items.FindExact("x.zip");
+  ASSERT_NE(zip, nullptr);
+  EXPECT_TRUE(zip->IsFolder);
+  EXPECT_EQ(zip->Size, zipSize);
+  TLibFolder* archive = sub->ChildFolder("x.zip");
+  ASSERT_NE(archive, nullptr);
+  EXPECT_TRUE(archive->IsArchiveFolder());
+  // Members by their names without directories, at their uncompressed sizes.
+  ASSERT_NE(archive->Items.FindExact("MANIFEST.MF"), nullptr);
+  EXPECT_EQ(archive->Items.FindExact("MANIFEST.MF")->Size, 113);
+  EXPECT_EQ(archive->Items.FindExact("tmp.class")->Size, 118);
+  EXPECT_EQ(archive->Items.FindExact("tmp.class")->Date, EncodeDateTime(2007, 12, 3, 16, 32, 16, 0));
+  // The folder counts the archive's folder instead of the archive's bytes.
+  EXPECT_EQ(sub->GetSize(), 10 + archive->KeptSize);
+  EXPECT_EQ(v->Data()->KeptSize, 10 + zipSize + 50);
+
+  // An archive that cannot be read is logged and the walk goes on.
+  EXPECT_TRUE(v->Data()->Items.FindExact("broken.zip")->IsFolder);
+  EXPECT_EQ(host.Messages.size(), 1u);  // "No valid zip entries found"
+  EXPECT_NE(sub->Items.FindExact("plain.txt"), nullptr);
+}
+
+}  // namespace
+}  // namespace tw::test
