@@ -11,6 +11,7 @@
 #include <QHash>
 #include <QMainWindow>
 #include <QSet>
+#include <QStringList>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -401,6 +402,18 @@ class TMainWindow : public QMainWindow {
   // The translator, the Languages menu and the language and help commands.
   void BuildLanguageCommands();
   TTranslator* translator_ = nullptr;
+
+  // --- windows of the layers above the windows (cover printing) ---
+ public:
+  // The program installs such a window: `make` creates it (the translator
+  // reaches its texts through MakeWindows), `run` is what its commands do;
+  // the commands become available.
+  void InstallWindow(const QStringList& commands, std::function<void()> make, std::function<void()> run);
+  // The entries of the file list, in the order it shows them.
+  std::vector<TLibFolderItem*> ListItems() const;
+
+ private:
+  std::vector<std::function<void()>> installedMakers_;
 };
 
 // A bar of one or two fields; a field's text is shortened in the middle to

@@ -68,6 +68,18 @@ void TMainWindow::MakeWindows() {
   AboutBox();
   ExportDialog();
   ImportDialog();
+  for (const auto& make : installedMakers_) make();
+}
+
+void TMainWindow::InstallWindow(const QStringList& commands, std::function<void()> make,
+                                std::function<void()> run) {
+  installedMakers_.push_back(std::move(make));
+  for (const QString& key : commands) {
+    connect(Command(key), &QAction::triggered, this, [this, run] {
+      if (Idle()) run();
+    });
+    MakeAvailable(key);
+  }
 }
 
 void TMainWindow::LoadLanguage() {

@@ -69,6 +69,14 @@ std::vector<TLibFolderItem*> TMainWindow::SelectedItems() const {
   return items;
 }
 
+std::vector<TLibFolderItem*> TMainWindow::ListItems() const {
+  std::vector<TLibFolderItem*> items;
+  const int rows = listModel_->rowCount();
+  items.reserve(static_cast<size_t>(rows));
+  for (int row = 0; row < rows; ++row) items.push_back(listModel_->Item(row));
+  return items;
+}
+
 void TMainWindow::SelectFolderNode(TFolderNode* node) {
   const QModelIndex index = treeModel_->IndexOf(node);
   if (!index.isValid()) {
