@@ -21,16 +21,19 @@ void RestoreDialogPlacement(QWidget& window, TRegStore& store) {
   if (width > 0 && height > 0) window.setGeometry(p.NormPosLeft, p.NormPosTop, width, height);
 }
 
-void SaveDialogPlacement(const QWidget& window, TRegStore& store) {
-  const QRect r = window.geometry();
+TPlacement PlacementOf(const QRect& r, bool maximized) {
   TPlacement p;
-  p.ShowCmd = 1;
+  p.ShowCmd = maximized ? 3 : 1;
   p.MinPosX = p.MinPosY = p.MaxPosX = p.MaxPosY = -1;
   p.NormPosLeft = r.left();
   p.NormPosTop = r.top();
   p.NormPosRight = r.left() + r.width();
   p.NormPosBottom = r.top() + r.height();
-  store.WritePlacement(PlacementKey(window), p);
+  return p;
+}
+
+void SaveDialogPlacement(const QWidget& window, TRegStore& store) {
+  store.WritePlacement(PlacementKey(window), PlacementOf(window.geometry()));
 }
 
 }  // namespace tw

@@ -3,15 +3,19 @@
 // only.
 #pragma once
 
+class QRect;
 class QWidget;
 
 namespace tw {
 
 class TRegStore;
+struct TPlacement;
 
 // Moves and sizes the window as it was last closed; nothing when the store
 // holds no usable placement for it.
 void RestoreDialogPlacement(QWidget& window, TRegStore& store);
 void SaveDialogPlacement(const QWidget& window, TRegStore& store);
+// The ten stored values of a rectangle, maximized (show command 3) or not.
+TPlacement PlacementOf(const QRect& r, bool maximized = false);
 
 }  // namespace tw

@@ -62,6 +62,8 @@ class TTextEditor;
 class TfrmProperties;
 class TfrmExport;
 class TfrmImport;
+class TfrmSearch;
+class TLibraryListener;
 
 class TTranslator;
 
@@ -111,6 +113,9 @@ class TMainWindow : public QMainWindow {
   TFolderNode* SelectedFolderNode() const;
   std::vector<TFolderNode*> SelectedFolderNodes() const;
   std::vector<TLibFolderItem*> SelectedItems() const;
+  // The selected row that has the focus, else the first selected; none
+  // without a selection.
+  TLibFolderItem* CurrentItem() const;
   void FillList();
   void UpdateInfoPanel();
   void DeleteSelected();
@@ -371,8 +376,17 @@ class TMainWindow : public QMainWindow {
   TfrmExport& ExportDialog();
   TfrmImport& ImportDialog();
   // Export: the dialog for the source, then the export on the worker, the
-  // totals and "Exported". False when it did not start.
-  bool ExportCommand(TExportSource source);
+  // totals and "Exported". False when it did not start. `results` are the
+  // search window's matches for esSearchResults.
+  bool ExportCommand(TExportSource source, std::vector<TLibFolderItem*> results = {});
+  // The search window, created on first use and kept.
+  TfrmSearch& SearchWindow();
+  // Shows an entry in the views: a folder entry by entering its folder, a
+  // file by selecting its row in its folder's list.
+  void LocateEntry(TLibFolderItem* item);
+  // One more view told of the library's changes (it lives as long as the
+  // window).
+  void AddLibraryView(TLibraryListener* view);
   // Import text: the dialog, then the import on the worker with the
   // library busy, and the current volume selected.
   bool ImportTextCommand();
@@ -381,6 +395,7 @@ class TMainWindow : public QMainWindow {
   void BuildExchangeCommands();
   TfrmExport* exportDialog_ = nullptr;
   TfrmImport* importDialog_ = nullptr;
+  TfrmSearch* searchWindow_ = nullptr;
 
   // --- languages and help (MainWindowLanguages.cpp) ---
  public:

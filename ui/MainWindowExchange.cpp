@@ -1,4 +1,5 @@
-// The Export and Import text commands of the main window and their dialogs.
+// The search, Export and Import text commands of the main window and their
+// windows.
 #include <QAction>
 #include <memory>
 
@@ -8,7 +9,10 @@
 #include "exchange/Import.h"
 #include "ui/ExportDialog.h"
 #include "ui/ImportDialog.h"
+#include "ui/LibraryViews.h"
 #include "ui/MainWindow.h"
+#include "ui/SearchResultModel.h"
+#include "ui/SearchWindow.h"
 #include "ui/Text.h"
 
 namespace tw {
@@ -26,7 +30,25 @@ void TMainWindow::BuildExchangeCommands() {
   bind({"miExport"}, [this] { ExportCommand(esLibrary); });
   bind({"miVExport", "pmTVExport", "tbExport"}, [this] { ExportCommand(esSelection); });
   bind({"miImpText", "pmTVImportText"}, [this] { ImportTextCommand(); });
+  bind({"miFind", "tbFind"}, [this] { SearchWindow().ShowFind(); });
+  bind({"miVSearch", "pmTvSearch"}, [this] { SearchWindow().ShowInVolumes(SelectedFolderNode() != nullptr); });
+  // By the name of the selected row; nothing without one.
+  const auto searchBy = [this](bool duplicates) {
+    if (const TLibFolderItem* item = CurrentItem()) SearchWindow().ShowSearchBy(Q(item->Name), duplicates);
+  };
+  bind({"miFSearch", "pmLVSearchBy"}, [searchBy] { searchBy(false); });
+  bind({"pmLVSearchDuplicates"}, [searchBy] { searchBy(true); });
 }
+
+TfrmSearch& TMainWindow::SearchWindow() {
+  if (!searchWindow_) {
+    searchWindow_ = new TfrmSearch(*this);
+    AddLibraryView(&searchWindow_->Results());
+  }
+  return *searchWindow_;
+}
+
+void TMainWindow::AddLibraryView(TLibraryListener* view) { views_->Add(view); }
 
 TfrmExport& TMainWindow::ExportDialog() {
   if (!exportDialog_) exportDialog_ = new TfrmExport(g_, this);
@@ -38,7 +60,7 @@ TfrmImport& TMainWindow::ImportDialog() {
   return *importDialog_;
 }
 
-bool TMainWindow::ExportCommand(TExportSource source) {
+bool TMainWindow::ExportCommand(TExportSource source, std::vector<TLibFolderItem*> results) {
   if (!Idle()) return false;
   TfrmExport& dialog = ExportDialog();
   if (dialog.Run(source) != QDialog::Accepted) return false;
@@ -51,6 +73,7 @@ bool TMainWindow::ExportCommand(TExportSource source) {
   TExportSourceData data;
   data.Source = source;
   if (source == esSelection) data.Selection = SelectedFolderNodes();
+  data.Results = std::move(results);
   // Built here: the exporter takes the text formats from the settings on
   // the window's thread.
   auto exporter = std::make_shared<TExport>(g_, dialog.Options(), std::move(data));

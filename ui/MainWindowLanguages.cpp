@@ -68,6 +68,7 @@ void TMainWindow::MakeWindows() {
   AboutBox();
   ExportDialog();
   ImportDialog();
+  SearchWindow();
   for (const auto& make : installedMakers_) make();
 }
 

@@ -1,6 +1,7 @@
 // What the main window remembers between runs: the View marks, the column
 // widths, the placements of the window and its panels.
 #include "ui/MainWindow.h"
+#include "ui/DialogPlacement.h"
 
 #include <QAction>
 #include <QApplication>
@@ -92,16 +93,6 @@ void TMainWindow::RestoreWindowLayout() {
 // rectangle inside the window, which gives the splitters their sizes back.
 
 namespace {
-TPlacement PlacementOf(const QRect& r, bool maximized) {
-  TPlacement p;
-  p.ShowCmd = maximized ? 3 : 1;
-  p.MinPosX = p.MinPosY = p.MaxPosX = p.MaxPosY = -1;
-  p.NormPosLeft = r.left();
-  p.NormPosTop = r.top();
-  p.NormPosRight = r.left() + r.width();
-  p.NormPosBottom = r.top() + r.height();
-  return p;
-}
 int Width(const TPlacement& p) { return p.NormPosRight - p.NormPosLeft; }
 int Height(const TPlacement& p) { return p.NormPosBottom - p.NormPosTop; }
 }  // namespace

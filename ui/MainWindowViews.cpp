@@ -189,19 +189,38 @@ void TMainWindow::OnListCurrentChanged() {
   UpdateInfoPanel();
 }
 
-void TMainWindow::OpenSelectedRow() {
+TLibFolderItem* TMainWindow::CurrentItem() const {
   const std::vector<TLibFolderItem*> items = SelectedItems();
-  if (items.empty()) return;
+  if (items.empty()) return nullptr;
   const QModelIndex current = lvDetails->selectionModel()->currentIndex();
-  TLibFolderItem* item = current.isValid() && lvDetails->selectionModel()->isSelected(current)
-                             ? listModel_->Item(current.row())
-                             : items.front();
+  return current.isValid() && lvDetails->selectionModel()->isSelected(current) ? listModel_->Item(current.row())
+                                                                                : items.front();
+}
+
+void TMainWindow::LocateEntry(TLibFolderItem* item) {
+  TLibFolder* folder = item ? item->Folder : nullptr;
+  if (!folder || !folder->Node) return;
   if (item->IsFolder) {
-    TLibFolder* folder = item->Folder;
-    if (!folder || !folder->Node) return;
     const std::string path = folder->GetPath() + item->Name + "\\";
-    TFolderNode* found = Library().FindFolderNode(TLibObj::RootOf(folder->Node), path);
-    if (found) SelectFolderNode(found);
+    if (TFolderNode* found = Library().FindFolderNode(TLibObj::RootOf(folder->Node), path)) SelectFolderNode(found);
+    return;
+  }
+  SelectFolderNode(folder->Node);
+  QItemSelectionModel* rows = lvDetails->selectionModel();
+  rows->clearSelection();
+  const int row = listModel_->RowOf(item);
+  if (row < 0) return;
+  const QModelIndex at = listModel_->index(row, 0);
+  rows->setCurrentIndex(at, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  ListView()->scrollTo(at);
+  ListView()->setFocus();
+}
+
+void TMainWindow::OpenSelectedRow() {
+  TLibFolderItem* item = CurrentItem();
+  if (!item) return;
+  if (item->IsFolder) {
+    LocateEntry(item);
     return;
   }
   FileProperties(false);

@@ -1,0 +1,145 @@
+// The search window "frmSearch": the criteria on six pages, the result
+// lists of matches, duplicates and collection entries, and the commands over
+// them (start and stop, new, load and save a search, export, locate,
+// properties). A search runs on the main window's worker through the
+// operation context; the window stays usable meanwhile and shows the rows
+// the engine hands back, through models that make the texts of the rows in
+// view only.
+//
+// Owns its widgets, the engine (whose sort state the three lists share) and
+// the last result. Window's thread only.
+#pragma once
+
+#include <QDialog>
+#include <array>
+#include <memory>
+
+#include "exchange/Search.h"
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QSpinBox;
+class QSplitter;
+class QStackedWidget;
+class QStatusBar;
+class QTabWidget;
+class QToolBar;
+class QTreeView;
+
+namespace tw {
+
+class TMainWindow;
+class TSearchResults;
+
+class TfrmSearch : public QDialog {
+  Q_OBJECT
+ public:
+  explicit TfrmSearch(TMainWindow& main);
+  ~TfrmSearch() override;
+
+  // The entry points of the main window: Find, Search (the name of the
+  // selected row as the file-name criterion) and Search Duplicates (the same
+  // with duplicates on, started at once).
+  void ShowFind();
+  void ShowSearchBy(const QString& name, bool duplicates);
+  // Search in volumes: Selected Nodes Only as the volume tree has a
+  // selection, duplicates off.
+  void ShowInVolumes(bool selection);
+
+  // The criteria the controls make now (with the main window's selection for
+  // Selected Nodes Only), and the controls set from criteria.
+  TSearchCriteria Criteria() const;
+  void ShowCriteria(const TSearchCriteria& criteria);
+
+  // Start Search; false when it did not start (another operation runs, or
+  // a search runs already).
+  bool StartSearch();
+  bool Searching() const { return searching_; }
+  void StopSearch();
+  void NewSearch();
+  void LoadSearchFile(const QString& file = {});
+  void SaveSearchFile(const QString& file = {});
+  void ExportResults();
+  // Locate and Properties for the selected row of the list that has the
+  // focus (the visible result list when none has).
+  void Locate();
+  void ShowProperties();
+  // A column click on one of the lists.
+  void SortBy(QTreeView* list, int column);
+
+  TSearchResults& Results() { return *results_; }
+  TSearch& Engine() { return *engine_; }
+
+  // The controls, by their component names.
+  QToolBar* tb = nullptr;
+  QTabWidget* pc = nullptr;
+  QLineEdit* edSearch = nullptr;
+  QComboBox* cbCat = nullptr;
+  QLineEdit* edCom = nullptr;
+  QLineEdit* edType = nullptr;
+  QLineEdit* edVol = nullptr;
+  QComboBox* edLoc = nullptr;
+  QCheckBox* cbDate1 = nullptr;
+  QDateEdit* edDate1 = nullptr;
+  QCheckBox* cbDate2 = nullptr;
+  QDateEdit* edDate2 = nullptr;
+  QCheckBox* cbSize = nullptr;
+  QComboBox* cbSign = nullptr;
+  QComboBox* cbK = nullptr;
+  QSpinBox* edSize = nullptr;
+  QCheckBox* cbrepcat = nullptr;
+  QComboBox* edrepCat = nullptr;
+  QCheckBox* cbrepcom = nullptr;
+  QLineEdit* edrepCom = nullptr;
+  QLineEdit* edAny = nullptr;
+  QLineEdit* edcolCaption = nullptr;
+  QLineEdit* edcolUrl = nullptr;
+  QLineEdit* edcolCom = nullptr;
+  QCheckBox* cbSel = nullptr;
+  QCheckBox* cbCase = nullptr;
+  QCheckBox* cbDup = nullptr;
+  QCheckBox* cbFoldersOnly = nullptr;
+  QSplitter* splResults = nullptr;
+  QStackedWidget* panLV = nullptr;
+  QTreeView* slv = nullptr;
+  QTreeView* slvdup = nullptr;
+  QTreeView* lvCol = nullptr;
+  QStatusBar* sb = nullptr;
+  std::array<QLabel*, 5> sbPanels{};
+
+  QAction* Command(const char* name) const;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void done(int result) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void BuildCommands();
+  QWidget* BuildGeneralPage();
+  QWidget* BuildAdvancedPage();
+  QWidget* BuildReplacePage();
+  QWidget* BuildAnywherePage();
+  QWidget* BuildCollectionsPage();
+  QWidget* BuildOptionsPage();
+  QTreeView* MakeList(const char* name);
+  void FollowChecks();
+  void ShowVisibleList();
+  void SearchEnded();
+  void ShowCounters();
+  QTreeView* FocusedList() const;
+  void RestoreLayout();
+  void SaveLayout();
+
+  TMainWindow& main_;
+  std::unique_ptr<TSearch> engine_;
+  std::unique_ptr<TSearchResults> results_;
+  bool searching_ = false;
+};
+
+}  // namespace tw
