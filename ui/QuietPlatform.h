@@ -7,10 +7,16 @@
 
 namespace tw {
 
+// Installed once: a second handler over the first would hand every message
+// to itself.
 inline void QuietOffscreenNotes() {
   static QtMessageHandler previous = nullptr;
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
   previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& text) {
-    if (text.contains(QLatin1String("propagateSizeHints")) || text.contains(QLatin1String("XDG_RUNTIME_DIR"))) return;
+    for (const char* note : {"propagateSizeHints", "XDG_RUNTIME_DIR", "does not support raise()"})
+      if (text.contains(QLatin1String(note))) return;
     if (previous) previous(type, context, text);
   });
 }

@@ -1,0 +1,384 @@
+// The search window over a real main window: the criteria its controls make
+// reach the engine (the window's rows equal a direct run of the engine with
+// the same criteria), sorting by column, duplicates, locating a row in the
+// main window, saved searches, replace, the main window's entry points, and
+// rows that go with the entries the library removes.
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QTest>
+#include <QTreeView>
+#include <functional>
+
+#include "base/DateTime.h"
+#include "exchange/Search.h"
+#include "tests/ui/DialogDriver.h"
+#include "tests/ui/LibraryBuilder.h"
+#include "tests/ui/WindowFixture.h"
+#include "ui/FileListModel.h"
+#include "ui/MainWindow.h"
+#include "ui/SearchResultModel.h"
+#include "ui/SearchWindow.h"
+#include "ui/Text.h"
+
+using namespace tw;
+using namespace tw::test;
+
+namespace {
+
+const double kDay = 45000;  // 2023-03-15
+
+// "Rock" (location "Shelf 1"): music/ (category Music) with a.txt,
+// song.mp3 (1500 bytes, comments "live rock"), live.mp3 (category Music
+// Live); docs/ with A.TXT (1024 bytes) and b.txt. "Jazz" (location "Box"):
+// a.txt, tune.mp3 (dated a day later).
+void AddSample(TLibObj& lib) {
+  TFolderNode* rock = Volume(lib, "Rock", "Shelf 1");
+  TFolderNode* music = Folder(lib, rock, "music");
+  music->Data()->Category = "Music";
+  File(lib, music, "a.txt", 10, kDay);
+  File(lib, music, "song.mp3", 1500, kDay)->Comments = "live rock";
+  File(lib, music, "live.mp3", 700, kDay, "Music Live");
+  TFolderNode* docs = Folder(lib, rock, "docs");
+  File(lib, docs, "A.TXT", 1024, kDay + 0.5);
+  File(lib, docs, "b.txt", 3, kDay);
+  TFolderNode* jazz = Volume(lib, "Jazz", "Box");
+  File(lib, jazz, "a.txt", 20, kDay);
+  File(lib, jazz, "tune.mp3", 4096, kDay + 1);
+  lib.RecountTotals();
+}
+
+// Names and paths of rows as the list shows them.
+QStringList Shown(const QAbstractItemModel* model) {
+  QStringList rows;
+  for (int r = 0; r < model->rowCount(); ++r)
+    rows << model->index(r, scFullName).data().toString();
+  return rows;
+}
+
+QStringList EngineRows(TGlobalData& g, const TSearchCriteria& c) {
+  TSearch search(*g.CurrentLibrary, TSearchSettings{0, false, {}});
+  TSilentSink sink;
+  TOperation op(sink, g.Messages());
+  const TSearchResult result = search.Run(c, op);
+  QStringList rows;
+  for (const TSearchRow& row : result.Visible()) rows << Q(row.Column(scFullName, {}));
+  return rows;
+}
+
+struct TWindowTest : TWindowFixture {
+  TWindowTest() {
+    AddSample(window->Library());
+    search = &window->SearchWindow();
+    search->ShowFind();
+  }
+  void Run() {
+    QVERIFY(search->StartSearch());
+    Wait();
+    QVERIFY(!search->Searching());
+  }
+  QTreeView* Visible() const { return qobject_cast<QTreeView*>(search->panLV->currentWidget()); }
+  TfrmSearch* search = nullptr;
+};
+
+}  // namespace
+
+namespace tw::test {
+
+class SearchWindowTest : public QObject {
+  Q_OBJECT
+ private slots:
+  void controlsDriveTheEngine_data();
+  void controlsDriveTheEngine();
+  void sortsByColumnAndFlips();
+  void duplicatesListWithCounts();
+  void locateSelectsInMainWindow();
+  void savedSearchRoundTrip();
+  void replaceAsksAndKeepsOldValuesShown();
+  void entryPointsOfMainWindow();
+  void rowsGoWithRemovedEntries();
+};
+
+using TSetter = std::function<void(TfrmSearch&)>;
+
+void SearchWindowTest::controlsDriveTheEngine_data() {
+  QTest::addColumn<TSetter>("set");
+  QTest::addColumn<QStringList>("expected");
+  const auto rows = [](std::initializer_list<const char*> r) {
+    QStringList l;
+    for (const char* s : r) l << QString::fromUtf8(s);
+    return l;
+  };
+  QTest::newRow("all empty: every entry, no volumes")
+      << TSetter([](TfrmSearch&) {})
+      << rows({"Rock\\docs", "Rock\\music", "Rock\\music\\a.txt", "Rock\\music\\live.mp3", "Rock\\music\\song.mp3", "Rock\\docs\\A.TXT",
+               "Rock\\docs\\b.txt", "Jazz\\a.txt", "Jazz\\tune.mp3"});
+  QTest::newRow("name, case ignored") << TSetter([](TfrmSearch& s) { s.edSearch->setText("a.t"); })
+                                      << rows({"Rock\\music\\a.txt", "Rock\\docs\\A.TXT", "Jazz\\a.txt"});
+  QTest::newRow("name, match case") << TSetter([](TfrmSearch& s) {
+    s.edSearch->setText("A.T");
+    s.cbCase->setChecked(true);
+  }) << rows({"Rock\\docs\\A.TXT"});
+  QTest::newRow("category whole, folder's when own is empty")
+      << TSetter([](TfrmSearch& s) { s.cbCat->setEditText("MUSIC"); }) << rows({"Rock\\music\\a.txt", "Rock\\music\\song.mp3"});
+  QTest::newRow("comments") << TSetter([](TfrmSearch& s) { s.edCom->setText("rock"); }) << rows({"Rock\\music\\song.mp3"});
+  QTest::newRow("type") << TSetter([](TfrmSearch& s) { s.edType->setText("mp"); })
+                        << rows({"Rock\\music\\live.mp3", "Rock\\music\\song.mp3", "Jazz\\tune.mp3"});
+  QTest::newRow("volume") << TSetter([](TfrmSearch& s) { s.edVol->setText("jaz"); }) << rows({"Jazz\\a.txt", "Jazz\\tune.mp3"});
+  QTest::newRow("location") << TSetter([](TfrmSearch& s) { s.edLoc->setEditText("box"); }) << rows({"Jazz\\a.txt", "Jazz\\tune.mp3"});
+  QTest::newRow("size = 1 KB") << TSetter([](TfrmSearch& s) {
+    s.cbSize->setChecked(true);
+    s.edSize->setValue(1);
+    s.cbK->setCurrentIndex(1);
+  }) << rows({"Rock\\docs\\A.TXT"});
+  QTest::newRow("size > 1 KB") << TSetter([](TfrmSearch& s) {
+    s.cbSize->setChecked(true);
+    s.cbSign->setCurrentIndex(1);
+    s.edSize->setValue(1);
+    s.cbK->setCurrentIndex(1);
+  }) << rows({"Rock\\music\\song.mp3", "Jazz\\tune.mp3"});
+  QTest::newRow("date, one day") << TSetter([](TfrmSearch& s) {
+    s.cbDate1->setChecked(true);
+    s.edDate1->setDate(QDate(2023, 3, 16));
+  }) << rows({"Jazz\\tune.mp3"});
+  QTest::newRow("date range reversed finds nothing") << TSetter([](TfrmSearch& s) {
+    s.cbDate1->setChecked(true);
+    s.edDate1->setDate(QDate(2023, 3, 16));
+    s.cbDate2->setChecked(true);
+    s.edDate2->setDate(QDate(2023, 3, 15));
+  }) << rows({});
+  QTest::newRow("anywhere: comments match, date must too") << TSetter([](TfrmSearch& s) {
+    s.pc->setCurrentWidget(s.pc->findChild<QWidget*>("tsAnywhere"));
+    s.edAny->setText("ROCK");
+    s.cbDate1->setChecked(true);
+    s.edDate1->setDate(QDate(2023, 3, 15));
+    // The folder entries are undated: the volume's name matches them, the date does not.
+  }) << rows({"Rock\\music\\a.txt", "Rock\\music\\live.mp3", "Rock\\music\\song.mp3", "Rock\\docs\\A.TXT", "Rock\\docs\\b.txt"});
+  QTest::newRow("folders only") << TSetter([](TfrmSearch& s) { s.cbFoldersOnly->setChecked(true); })
+                                << rows({"Rock\\docs", "Rock\\music"});
+}
+
+void SearchWindowTest::controlsDriveTheEngine() {
+  QFETCH(TSetter, set);
+  QFETCH(QStringList, expected);
+  TWindowTest t;
+  set(*t.search);
+  // The General texts stay as typed although Anywhere stands in for them.
+  const QString name = t.search->edSearch->text();
+  t.Run();
+  QCOMPARE(t.search->edSearch->text(), name);
+  QCOMPARE(Shown(t.Visible()->model()), expected);
+  QCOMPARE(Shown(t.Visible()->model()), EngineRows(*t.g, t.search->Criteria()));
+}
+
+void SearchWindowTest::sortsByColumnAndFlips() {
+  TWindowTest t;
+  t.search->edType->setText("t");
+  t.Run();
+  QTreeView* list = t.search->slv;
+  const auto column = [list](int c) {
+    QStringList texts;
+    for (int r = 0; r < list->model()->rowCount(); ++r) texts << list->model()->index(r, c).data().toString();
+    return texts;
+  };
+  const auto sizes = [list] {
+    QList<qint64> values;
+    for (int r = 0; r < list->model()->rowCount(); ++r) values << static_cast<TSearchResultModel*>(list->model())->Row(r)->Size;
+    return values;
+  };
+  // Sizes as numbers (3 < 10 < 20 < 1024), not as texts.
+  emit list->header()->sectionClicked(scSize);
+  QCOMPARE(sizes(), (QList<qint64>{3, 10, 20, 1024}));
+  QCOMPARE(list->header()->sortIndicatorOrder(), Qt::AscendingOrder);
+  emit list->header()->sectionClicked(scSize);
+  QCOMPARE(sizes(), (QList<qint64>{1024, 20, 10, 3}));
+  // Names as bytes: upper case first.
+  emit list->header()->sectionClicked(scName);
+  QCOMPARE(column(scName), (QStringList{"A.TXT", "a.txt", "a.txt", "b.txt"}));
+  // Another list shares the directions: Size was flipped back to ascending.
+  t.search->cbDup->setChecked(true);
+  t.Run();
+  emit t.search->slvdup->header()->sectionClicked(scSize);
+  QCOMPARE(static_cast<TSearchResultModel*>(t.search->slvdup->model())->Row(0)->Size, 10);
+}
+
+void SearchWindowTest::duplicatesListWithCounts() {
+  TWindowTest t;
+  t.search->edSearch->setText(".txt");
+  Child<QAction>(t.search, "tbDuplicates")->trigger();
+  QVERIFY(t.search->cbDup->isChecked());
+  t.Run();
+  QCOMPARE(t.Visible(), t.search->slvdup);
+  QAbstractItemModel* model = t.search->slvdup->model();
+  QStringList rows;
+  for (int r = 0; r < model->rowCount(); ++r)
+    rows << model->index(r, scFullName).data().toString() + " " + model->index(r, scDuplicates).data().toString();
+  QCOMPARE(rows, (QStringList{"Rock\\music\\a.txt 3", "Rock\\docs\\A.TXT 3", "Jazz\\a.txt 3"}));
+  // The status bar counts the duplicates list: two volumes, no folders, three files.
+  QVERIFY(t.search->sbPanels[2]->text().contains("3"));
+  QVERIFY(t.search->sbPanels[0]->text().contains("2"));
+}
+
+void SearchWindowTest::locateSelectsInMainWindow() {
+  TWindowTest t;
+  t.search->edSearch->setText("b");
+  t.Run();
+  QTreeView* list = t.search->slv;
+  QCOMPARE(Shown(list->model()), (QStringList{"Rock\\docs\\b.txt"}));
+  // A file: its folder in the tree, its row in the list.
+  list->setCurrentIndex(list->model()->index(0, 0));
+  list->setFocus();
+  t.search->Locate();
+  QCOMPARE(t.window->SelectedFolderNode()->Text, std::string("docs"));
+  QCOMPARE(t.window->SelectedItems().size(), size_t{1});
+  QCOMPARE(t.window->SelectedItems().front()->Name, std::string("b.txt"));
+  // A folder entry: its own folder is entered; Enter in the list locates.
+  t.search->edSearch->setText("music");
+  t.Run();
+  list->setCurrentIndex(list->model()->index(0, 0));
+  list->setFocus();
+  QTest::keyClick(list, Qt::Key_Return);
+  QCOMPARE(t.window->SelectedFolderNode()->Text, std::string("music"));
+  QCOMPARE(t.window->SelectedFolderNode()->Parent()->Text, std::string("Rock"));
+  // Nothing selected: nothing moves.
+  list->selectionModel()->clear();
+  t.window->SelectFolderNode(nullptr);
+  t.search->Locate();
+  QVERIFY(!t.window->SelectedFolderNode());
+}
+
+void SearchWindowTest::savedSearchRoundTrip() {
+  TWindowTest t;
+  TfrmSearch& s = *t.search;
+  s.edSearch->setText("name");
+  s.edType->setText("mp3");
+  s.cbCat->setEditText("Music");
+  s.edCom->setText("live");
+  s.cbDate1->setChecked(true);
+  s.edDate1->setDate(QDate(2020, 2, 29));
+  s.cbSize->setChecked(true);
+  s.cbSign->setCurrentIndex(2);
+  s.cbK->setCurrentIndex(2);
+  s.edSize->setValue(700);
+  s.edLoc->setEditText("Shelf");
+  s.edAny->setText("any");
+  s.edcolUrl->setText("http");
+  s.cbCase->setChecked(true);
+  s.edVol->setText("not saved");
+  const TSearchCriteria saved = s.Criteria();
+  s.SaveSearchFile(t.Path("s.TWS"));
+  s.NewSearch();
+  s.cbCase->setChecked(false);
+  QVERIFY(s.edSearch->text().isEmpty() && !s.cbDate1->isChecked() && !s.cbSize->isChecked());
+  s.LoadSearchFile(t.Path("s.TWS"));
+  const TSearchCriteria loaded = s.Criteria();
+  QCOMPARE(loaded.Name, saved.Name);
+  QCOMPARE(loaded.Type, saved.Type);
+  QCOMPARE(loaded.Category, saved.Category);
+  QCOMPARE(loaded.Comments, saved.Comments);
+  QCOMPARE(loaded.Date1Use, true);
+  QCOMPARE(s.edDate1->date(), QDate(2020, 2, 29));
+  QCOMPARE(loaded.SizeUse, true);
+  QCOMPARE(loaded.SizeSign, 2);
+  QCOMPARE(loaded.SizeUnit, 2);
+  QCOMPARE(loaded.SizeValue, 700);
+  QCOMPARE(loaded.Location, saved.Location);
+  QCOMPARE(loaded.Anywhere, saved.Anywhere);
+  QCOMPARE(loaded.ColUrl, saved.ColUrl);
+  QCOMPARE(loaded.MatchCase, true);
+  QVERIFY(loaded.Volume.empty());
+  // A file that is no saved search leaves the controls and says so.
+  QFile bad(t.Path("bad.TWS"));
+  QVERIFY(bad.open(QIODevice::WriteOnly));
+  bad.write("not a search\n");
+  bad.close();
+  t.Messages.clear();
+  s.LoadSearchFile(t.Path("bad.TWS"));
+  QCOMPARE(s.edSearch->text(), QString("name"));
+  QCOMPARE(t.Messages.size(), size_t{1});
+}
+
+void SearchWindowTest::replaceAsksAndKeepsOldValuesShown() {
+  TWindowTest t;
+  TfrmSearch& s = *t.search;
+  t.g->ConfirmReplace = true;
+  s.edType->setText("mp3");
+  s.cbrepcat->setChecked(true);
+  s.edrepCat->setEditText("Sorted");
+  // No: nothing searched, nothing changed.
+  t.Answers.push_back(TMsgAnswer::No);
+  t.Run();
+  QCOMPARE(t.Questions.size(), size_t{1});
+  QCOMPARE(s.slv->model()->rowCount(), 0);
+  TLibFolderItem* live = t.window->Library().Folders.Top(0)->Item(0)->Data()->Items.Find("live.mp3");
+  QCOMPARE(live->Category, std::string("Music Live"));
+  // Yes: every match changed; the rows still show what was there.
+  t.Answers.push_back(TMsgAnswer::Yes);
+  t.Run();
+  QCOMPARE(s.slv->model()->rowCount(), 3);
+  QCOMPARE(live->Category, std::string("Sorted"));
+  QStringList shown;
+  for (int r = 0; r < 3; ++r) shown << s.slv->model()->index(r, scCategory).data().toString();
+  QVERIFY(shown.contains("Music Live"));
+  QVERIFY(!shown.contains("Sorted"));
+}
+
+void SearchWindowTest::entryPointsOfMainWindow() {
+  TWindowTest t;
+  TMainWindow& w = *t.window;
+  t.search->hide();
+  // Without a selected row Search does nothing.
+  w.SelectFolderNode(w.Library().Folders.Top(1));
+  w.Command("pmLVSearchBy")->trigger();
+  QVERIFY(!t.search->isVisible());
+  // Search Duplicates: the row's name, duplicates on, started at once.
+  w.lvDetails->selectionModel()->setCurrentIndex(w.lvDetails->model()->index(0, 0),
+                                                 QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  t.search->cbSel->setChecked(true);
+  w.Command("pmLVSearchDuplicates")->trigger();
+  QVERIFY(t.search->isVisible());
+  QCOMPARE(t.search->edSearch->text(), QString("a.txt"));
+  QVERIFY(t.search->cbDup->isChecked());
+  QVERIFY(!t.search->cbSel->isChecked());
+  t.Wait();
+  QCOMPARE(t.search->slvdup->model()->rowCount(), 3);
+  // Search in volumes: Selected Nodes Only follows the tree's selection;
+  // the toolbar toggle mirrors it.
+  w.Command("miVSearch")->trigger();
+  QVERIFY(t.search->cbSel->isChecked());
+  QVERIFY(Child<QAction>(t.search, "tbSelected")->isChecked());
+  QVERIFY(!t.search->cbDup->isChecked());
+  t.search->edSearch->clear();
+  t.Run();
+  QCOMPARE(Shown(t.Visible()->model()), (QStringList{"Jazz\\a.txt", "Jazz\\tune.mp3"}));
+}
+
+void SearchWindowTest::rowsGoWithRemovedEntries() {
+  TWindowTest t;
+  t.Run();
+  QCOMPARE(t.search->slv->model()->rowCount(), 9);
+  // Deleting the docs folder record takes the rows of its entries along.
+  TLibObj& lib = t.window->Library();
+  lib.DeleteFolderNode(lib.Folders.Top(0)->Item(1));
+  QStringList rows = Shown(t.search->slv->model());
+  QVERIFY(!rows.join(" ").contains("docs\\"));
+  QCOMPARE(rows.size(), 7);
+  QVERIFY(t.search->Results().Readable());
+  // The rest still reads, and a removed file goes on its own.
+  TFolderNode* jazz = lib.Folders.Top(1);
+  lib.DeleteItem(jazz->Data()->Items.Find("a.txt"));
+  QCOMPARE(Shown(t.search->slv->model()).size(), 6);
+  QVERIFY(!Shown(t.search->slv->model()).contains("Jazz\\a.txt"));
+}
+
+}  // namespace tw::test
+
+QTEST_MAIN(tw::test::SearchWindowTest)
+#include "SearchWindowTest.moc"
