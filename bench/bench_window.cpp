@@ -6,10 +6,14 @@
 // - adding the 200,000-file tree of bench_scan through the window against
 //   `tarnwex-cli add`, with the longest gap between two turns of the event
 //   loop meanwhile;
-// - the window's peak memory against the command-line tool's peak.
+// - the window's peak memory against the command-line tool's peak;
+// - a name search over the million-entry library shown in the search window
+//   (rows in the list, its first screen painted) beside the engine's own
+//   time for the same criteria.
 // Each window figure is taken in a fresh process of this program.
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QTimer>
 #include <QTreeView>
 #include <cstdio>
@@ -22,7 +26,9 @@
 #include "core/VolumeScan.h"
 #include "state/Commands.h"
 #include "state/Globals.h"
+#include "exchange/Search.h"
 #include "ui/MainWindow.h"
+#include "ui/SearchWindow.h"
 #include "ui/QuietPlatform.h"
 #include "ui/WindowHost.h"
 
@@ -42,6 +48,9 @@ constexpr double kAddRatioLimit = 1.25;
 constexpr double kGapLimitMs = 50;
 constexpr double kExtraMemoryMb = 150;
 constexpr int kWideFiles = 100000;
+constexpr double kSearchLimit = 0.5;
+// About one entry in a hundred of the generated library has it in its name.
+constexpr const char* kSearchName = "2011";
 
 const char* kUsage =
     "usage: bench_window [DIR]   time the desktop program over DIR/lib1m.twl, a folder of 100,000 entries\n"
@@ -106,6 +115,36 @@ int ChildWide(const std::string& dir, const std::string& file) {
   w.window->ArrangeBy(2);
   w.Paint();
   Print("sort", Now() - start);
+  std::fflush(stdout);
+  std::_Exit(0);
+}
+
+// Child: open LIB, then the engine alone and the search window on the same
+// name criterion.
+int ChildSearch(const std::string& dir, const std::string& file) {
+  TWindow w(dir);
+  w.window->OpenStartLibrary(QString::fromStdString(file));
+  w.window->Runner().Wait();
+  TfrmSearch& search = w.window->SearchWindow();
+  search.ShowFind();
+  search.resize(1000, 700);
+  search.edSearch->setText(kSearchName);
+  w.Paint();
+  TSearchCriteria criteria = search.Criteria();
+  TSearch engine(*w.g.CurrentLibrary, TSearchSettings{w.g.SizeUnit, false, w.g.TextFormat()});
+  TSilentSink sink;
+  TOperation op(sink, w.g.Messages());
+  double start = Now();
+  const size_t rows = engine.Run(criteria, op).Rows.size();
+  Print("engine", Now() - start);
+  start = Now();
+  if (!search.StartSearch()) throw std::runtime_error("the search did not start");
+  w.window->Runner().Wait();
+  QApplication::processEvents();
+  search.slv->viewport()->repaint();
+  Print("window", Now() - start);
+  if (static_cast<size_t>(search.slv->model()->rowCount()) != rows) throw std::runtime_error("the window lists other rows than the engine");
+  Print("rows", static_cast<double>(rows));
   std::fflush(stdout);
   std::_Exit(0);
 }
@@ -238,6 +277,18 @@ int Run(const std::string& dir) {
   list.Time("list: select a folder of 100,000 entries", select, kSelectLimit);
   list.Time("list: sort it by size", sort, kSortLimit);
 
+  // A search shown in the search window.
+  double engine = 1e9, shown = 1e9, rows = 0;
+  for (int i = 0; i < 3; ++i) {
+    const std::string out = Child({"child-search", dir, lib});
+    engine = std::min(engine, Value(out, "engine"));
+    shown = std::min(shown, Value(out, "window"));
+    rows = Value(out, "rows");
+  }
+  TReport find(engine, "engine");
+  std::printf("  %-40s %9.3f s   (%.0f rows)\n", "search: engine alone, name '2011'", engine, rows);
+  find.Time("search: shown in the search window", shown, kSearchLimit);
+
   // Adding through the window.
   const std::string tree = dir + "/scan-200k";
   bool addFailed = false;
@@ -272,7 +323,7 @@ int Run(const std::string& dir) {
                 gapPass ? "PASS" : "FAIL");
     addFailed = scan.Failed() || !gapPass;
   }
-  return open.Failed() || !memoryPass || list.Failed() || addFailed ? 1 : 0;
+  return open.Failed() || !memoryPass || list.Failed() || find.Failed() || addFailed ? 1 : 0;
 }
 
 }  // namespace
@@ -287,6 +338,7 @@ int main(int argc, char** argv) {
       if (mode == "child-open") return ChildOpen(argv[2], argv[3]);
       if (mode == "child-wide") return ChildWide(argv[2], argv[3]);
       if (mode == "child-add") return ChildAdd(argv[2], argv[3]);
+      if (mode == "child-search") return ChildSearch(argv[2], argv[3]);
     } catch (const std::exception& e) {
       std::printf("error: %s\n", e.what());
       return 1;
