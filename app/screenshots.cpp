@@ -8,6 +8,8 @@
 #include <functional>
 #include <QPalette>
 #include <QStyle>
+#include <QCheckBox>
+#include <QLineEdit>
 #include <QTabWidget>
 #include <QStackedWidget>
 #include <QTabBar>
@@ -21,6 +23,7 @@
 #include "ui/ExportDialog.h"
 #include "ui/ImportDialog.h"
 #include "ui/MainWindow.h"
+#include "ui/SearchWindow.h"
 #include "ui/Translator.h"
 #include "ui/UpdateDialog.h"
 #include "ui/QuietPlatform.h"
@@ -174,6 +177,31 @@ int main(int argc, char** argv) {
   ok = ShootModal(dir, "about", [&] { window.ShowAbout(); }) && ok;
   ok = ShootModal(dir, "export", [&] { window.ExportDialog().Run(tw::esLibrary); }) && ok;
   ok = ShootModal(dir, "import", [&] { window.ImportDialog().Run(); }) && ok;
+  // The search window: the demo's MP3 files, then the names met more than
+  // once, then its criteria pages.
+  {
+    tw::TfrmSearch& search = window.SearchWindow();
+    search.ShowFind();
+    search.resize(1000, 640);
+    const auto run = [&](const QString& name) {
+      search.StartSearch();
+      window.Runner().Wait();
+      return Save(&search, dir, name);
+    };
+    search.edType->setText("mp3");
+    ok = run("search-results") && ok;
+    search.edType->clear();
+    search.cbDup->setChecked(true);
+    ok = run("search-duplicates") && ok;
+    search.cbDup->setChecked(false);
+    for (int page = 1; page < search.pc->count(); ++page) {
+      search.pc->setCurrentIndex(page);
+      ok = Save(&search, dir, QString("search-page%1").arg(page + 1)) && ok;
+    }
+    search.pc->setCurrentIndex(0);
+    ok = ShootModal(dir, "export-search-results", [&] { window.ExportDialog().Run(tw::esSearchResults); }) && ok;
+    search.hide();
+  }
   // A dark palette: nothing may keep light colours of its own.
   QApplication::setStyle(QStringLiteral("Fusion"));
   QPalette dark;

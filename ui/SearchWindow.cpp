@@ -126,6 +126,7 @@ TfrmSearch::TfrmSearch(TMainWindow& main)
   lvCol = MakeList("lvCol");
   lvCol->setParent(splResults);
   lvCol->setModel(&results_->Collections());
+  lvCol->header()->setStretchLastSection(true);
   splResults->addWidget(panLV);
   splResults->addWidget(lvCol);
   splResults->setStretchFactor(0, 4);
@@ -145,8 +146,9 @@ TfrmSearch::TfrmSearch(TMainWindow& main)
   BuildCommands();
   // Prepared while the window is hidden, so that the translator and the
   // tests see the window as the user first does.
+  static constexpr std::array<int, kSearchColumnCount> kWidths{200, 50, 110, 220, 80, 160, 100, 150, 80, 320, 100};
   for (QTreeView* list : {slv, slvdup})
-    for (int c = 0; c < kSearchColumnCount; ++c) list->setColumnWidth(c, c == scName || c == scFullName ? 200 : 90);
+    for (int c = 0; c < kSearchColumnCount; ++c) list->setColumnWidth(c, kWidths[static_cast<size_t>(c)]);
   FollowChecks();
   ShowVisibleList();
   resize(860, 600);
