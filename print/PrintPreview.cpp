@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <tuple>
 #include <utility>
 
 #include "base/Error.h"
@@ -80,9 +81,28 @@ class TPaperSheet : public QWidget {
     p.fillRect(outer, o.BorderColor);
     const int b = std::max(o.BorderWidth, 0);
     const QRect paper = outer.adjusted(b, b, -b, -b);
-    p.fillRect(paper, o.PaperColor);
-    if (preview_.CurrentPage() > 0) preview_.DrawPage(p, preview_.CurrentPage(), paper);
+    if (preview_.CurrentPage() > 0 && !paper.isEmpty()) p.drawImage(paper, PaperImage(paper.size(), o.PaperColor));
+    else p.fillRect(paper, o.PaperColor);
   }
+  // The current page on the paper, in device pixels: made again only when
+  // the page, its recording or the size changed, so that scrolling and
+  // exposing do not play the page again.
+  const QImage& PaperImage(const QSize& size, const QColor& color) {
+    const qreal ratio = devicePixelRatioF();
+    const QSize pixels = (QSizeF(size) * ratio).toSize();
+    const auto key = std::make_tuple(preview_.CurrentPage(), preview_.recordings_, pixels, color.rgba());
+    if (image_.size() != pixels || key != imageKey_) {
+      image_ = QImage(pixels, QImage::Format_RGB32);
+      image_.fill(color);
+      QPainter painter(&image_);
+      preview_.DrawPage(painter, preview_.CurrentPage(), image_.rect());
+      painter.end();
+      image_.setDevicePixelRatio(ratio);
+      imageKey_ = key;
+    }
+    return image_;
+  }
+
   void mousePressEvent(QMouseEvent* event) override {
     grab_ = event->position().toPoint() + pos();
     scroll_ = {preview_.horizontalScrollBar()->value(), preview_.verticalScrollBar()->value()};
@@ -99,6 +119,8 @@ class TPaperSheet : public QWidget {
   TPrintPreview& preview_;
   QPoint grab_;
   QPoint scroll_;
+  QImage image_;
+  std::tuple<int, int, QSize, QRgb> imageKey_;
 };
 
 TPrintPreview::TPrintPreview(QWidget* parent) : QScrollArea(parent) {
@@ -313,6 +335,7 @@ void TPrintPreview::Clear() {
   canvas_.reset();
   recording_.reset();
   pages_.clear();
+  ++recordings_;
   state_ = TState::Idle;
   currentPage_ = 0;
   sheet_->hide();
@@ -335,6 +358,7 @@ void TPrintPreview::FinishPage() {
   std::unique_ptr<QPicture> picture = std::move(recording_);
   if (!finished) throw EError("The page could not be finished.");
   pages_.push_back({std::move(*picture), QSize(paperWidth_, paperHeight_)});
+  ++recordings_;
   if (pages_.size() == 1) {
     currentPage_ = 1;
     UpdateSheet();

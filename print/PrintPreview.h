@@ -162,6 +162,7 @@ class TPrintPreview : public QScrollArea {
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
+  friend class TPaperSheet;
   enum class TState { Idle, Recording, Printing };
   struct TRecordedPage {
     QPicture Picture;
@@ -187,6 +188,8 @@ class TPrintPreview : public QScrollArea {
   std::unique_ptr<QPicture> recording_;
   std::unique_ptr<QPainter> canvas_;
   int currentPage_ = 0;
+  // Counts changes of the pages: the sheet's picture of a page is made again.
+  int recordings_ = 0;
   QWidget* holder_ = nullptr;
   TPaperSheet* sheet_ = nullptr;
   std::unique_ptr<QPrinter> printer_;

@@ -51,6 +51,7 @@ class PrintPreviewTest : public QObject {
   void paperTypes_data();
   void paperTypes();
   void recordingLeavesPagesInOrder();
+  void sheetShowsTheCurrentPage();
   void textKeepsItsSizeOnEveryDevice_data();
   void textKeepsItsSizeOnEveryDevice();
   void zoomStatesSizeTheSheet_data();
@@ -164,6 +165,40 @@ void PrintPreviewTest::recordingLeavesPagesInOrder() {
   preview.Clear();
   QCOMPARE(preview.PageCount(), 0);
   QCOMPARE(preview.CurrentPage(), 0);
+}
+
+void PrintPreviewTest::sheetShowsTheCurrentPage() {
+  TPrintPreview preview;
+  preview.resize(400, 600);
+  preview.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&preview));
+  preview.SetUnits(mmLoMetric);
+  preview.BeginDoc();
+  preview.Canvas()->fillRect(QRect(100, 100, 500, 500), Qt::black);
+  QPainter& canvas = *preview.Canvas();
+  canvas.drawText(QRect(100, 1000, 300, 50), Qt::AlignLeft, QStringLiteral("clipped to its box"));
+  canvas.save();
+  canvas.translate(1000, 2000);
+  canvas.rotate(-90);
+  canvas.drawText(QPoint(0, 0), QStringLiteral("turned"));
+  canvas.restore();
+  preview.NewPage();
+  preview.EndDoc();
+  QApplication::processEvents();
+  QWidget* sheet = preview.Sheet();
+  QVERIFY(sheet->isVisible());
+  // The square from 100 to 600 of the paper's 2100 units, on the paper
+  // inside the border and the shadow, where the sheet lies in the preview.
+  const QRect paper = sheet->rect()
+                          .adjusted(1, 1, -preview.PaperView.ShadowWidth - 1, -preview.PaperView.ShadowWidth - 1)
+                          .translated(sheet->mapTo(&preview, QPoint(0, 0)));
+  const double scale = paper.width() / 2100.0;
+  const QRect ink = InkIn(preview.grab().toImage(), paper);
+  QVERIFY(!ink.isEmpty());
+  QVERIFY(std::abs(ink.left() - (paper.left() + 100 * scale)) <= 2);
+  QVERIFY(std::abs(ink.right() - (paper.left() + 600 * scale)) <= 2);
+  preview.SetCurrentPage(2);
+  QVERIFY(InkIn(preview.grab().toImage(), paper).isEmpty());
 }
 
 void PrintPreviewTest::textKeepsItsSizeOnEveryDevice_data() {
