@@ -46,13 +46,14 @@ constexpr int kZoomToFit = 4;
 QColor ColorOfSetting(int32_t value) { return QColor(value & 0xff, (value >> 8) & 0xff, (value >> 16) & 0xff); }
 int32_t SettingOfColor(const QColor& color) { return color.red() | (color.green() << 8) | (color.blue() << 16); }
 
-QToolButton* MakeButton(QWidget* parent, const char* name, const QString& text, const char* icon = nullptr) {
+QToolButton* MakeButton(QWidget* parent, const char* name, const QString& text, const QIcon& icon = {}) {
   auto* button = new QToolButton(parent);
   button->setObjectName(QString::fromLatin1(name));
   button->setText(text);
   button->setToolTip(text);
-  if (icon) {
-    button->setIcon(QIcon::fromTheme(QString::fromLatin1(icon)));
+  button->setAutoRaise(true);
+  if (!icon.isNull()) {
+    button->setIcon(icon);
     button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   }
   return button;
@@ -77,9 +78,18 @@ QStringList LinesOf(const QPlainTextEdit* edit) {
   return lines;
 }
 
+// A folder record's date; a folder scanned in has none of its own, its
+// entry in the parent's list has it. 0: no date.
+TDateTime DateOf(const TLibFolder& folder) {
+  if (folder.Date != 0 || !folder.Parent) return folder.Date;
+  const TLibFolderItem* entry = folder.Parent->Items.FindExact(folder.Name);
+  return entry ? entry->Date : 0;
+}
+
 // A short date and the size of a folder-tree entry, joined by a blank.
 QString BottomLineOf(const TLibFolder& folder, const TGlobalData& g) {
-  const std::string date = FormatDate(std::trunc(folder.Date));  // midnight: the date alone
+  const TDateTime day = std::trunc(DateOf(folder));  // midnight: the date alone
+  const std::string date = day == 0 ? std::string() : FormatDate(day);
   const std::string size = FormatSize(g.SizeUnit, static_cast<double>(folder.GetSize()), g.TextFormat());
   return Q(date.empty() ? size : date + " " + size);
 }
@@ -121,7 +131,6 @@ TfrmPrintCover::TfrmPrintCover(TMainWindow& main) : QDialog(&main), main_(main),
   auto* layouts = new QButtonGroup(this);
   for (QToolButton* b : {tbCover, tbList}) {
     b->setCheckable(true);
-    b->setAutoRaise(true);
     layouts->addButton(b);
     tools->addWidget(b);
   }
@@ -133,16 +142,14 @@ TfrmPrintCover::TfrmPrintCover(TMainWindow& main) : QDialog(&main), main_(main),
   cbZoom->setCurrentIndex(kZoomToFit);
   tools->addSpacing(12);
   tools->addWidget(cbZoom);
-  tbFont = MakeButton(this, "tbFont", QStringLiteral("Font"), "preferences-desktop-font");
-  tbRefreshPreview = MakeButton(this, "tbRefreshPreview", QStringLiteral("Refresh"), "view-refresh");
-  tbResetData = MakeButton(this, "tbResetData", QStringLiteral("Reset Data"), "edit-undo");
-  tbPrint = MakeButton(this, "tbPrint", QStringLiteral("Print"), "document-print");
-  for (QToolButton* b : {tbFont, tbRefreshPreview, tbResetData}) {
-    b->setAutoRaise(true);
-    tools->addWidget(b);
-  }
+  // The main window's pictures of its own Refresh and Print.
+  tbFont = MakeButton(this, "tbFont", QStringLiteral("Font"));
+  tbRefreshPreview =
+      MakeButton(this, "tbRefreshPreview", QStringLiteral("Refresh"), main.Pictures().Command(QStringLiteral("tbRefresh")));
+  tbResetData = MakeButton(this, "tbResetData", QStringLiteral("Reset Data"));
+  tbPrint = MakeButton(this, "tbPrint", QStringLiteral("Print"), main.Pictures().Command(QStringLiteral("tbPrint")));
+  for (QToolButton* b : {tbFont, tbRefreshPreview, tbResetData}) tools->addWidget(b);
   tools->addStretch(1);
-  tbPrint->setAutoRaise(true);
   tools->addWidget(tbPrint);
 
   Preview = new TPrintPreview(this);
@@ -162,8 +169,11 @@ TfrmPrintCover::TfrmPrintCover(TMainWindow& main) : QDialog(&main), main_(main),
   layout->addLayout(right, 1);
 
   ReadFontSettings();
-  connect(layouts, &QButtonGroup::buttonToggled, this, [this](QAbstractButton*, bool on) {
-    if (on) Redraw();
+  // The page of the texts the layout draws comes to the front with it.
+  connect(layouts, &QButtonGroup::buttonToggled, this, [this](QAbstractButton* button, bool on) {
+    if (!on) return;
+    pcItems->setCurrentWidget((button == tbList ? itemsList : itemsFront)->parentWidget());
+    Redraw();
   });
   connect(cbZoom, &QComboBox::currentIndexChanged, this, [this] {
     ApplyZoom();

@@ -317,9 +317,11 @@ void PrintCoverTest::zoomChoicesAndLayouts() {
   cover.itemsList->setPlainText(QStringLiteral("one\ntwo"));
   cover.tbList->click();
   QVERIFY(!cover.tbCover->isChecked());
+  QVERIFY(cover.itemsList->isVisibleTo(&cover));
   QVERIFY(!Dark(PageImage(*cover.Preview, 1), 362, 1290));
   cover.tbCover->click();
   QVERIFY(!cover.tbList->isChecked());
+  QVERIFY(cover.itemsFront->isVisibleTo(&cover));
   QVERIFY(Dark(PageImage(*cover.Preview, 1), 362, 1290));
   cover.cbZoom->setCurrentIndex(1);
   cover.reject();
