@@ -252,7 +252,8 @@ void PrintCoverTest::resetDataFollowsTheMainWindow() {
   TLibObj& lib = w.Library();
   TFolderNode* cd = Volume(lib, "CD 1");
   TFolderNode* music = Folder(lib, cd, "Music");
-  music->Data()->Date = 40000.5;
+  // A folder scanned in has no date of its own; its entry in the volume has.
+  cd->Data()->Items.FindExact("Music")->Date = 40000.5;
   File(lib, music, "a song.mp3", 4096);
   File(lib, music, "b song.mp3", 1024);
   File(lib, music, "c song.mp3", 2048);
