@@ -4,6 +4,7 @@
 #include <QMessageBox>
 
 #include "base/InstanceLock.h"
+#include "print/PrintCover.h"
 #include "state/Globals.h"
 #include "ui/MainWindow.h"
 #include "ui/Text.h"
@@ -32,6 +33,7 @@ int main(int argc, char** argv) {
     }
   }
   tw::TMainWindow window(g, host);
+  tw::InstallCoverPrinting(window);
   window.ApplyLoadedSettings();
   window.LoadLanguage();
   window.show();

@@ -14,9 +14,11 @@
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeView>
 #include <cstdio>
 
+#include "print/PrintCover.h"
 #include "state/Commands.h"
 #include "state/Globals.h"
 #include "ui/AddVolumeDialog.h"
@@ -44,14 +46,14 @@ bool Save(QWidget* widget, const QString& dir, const QString& name) {
 }
 
 // Opens a modal window through `open` and saves it, one picture per page
-// when it has pages, then closes it.
-bool ShootModal(const QString& dir, const QString& name, const std::function<void()>& open) {
+// when it has pages (unless `eachPage` is off), then closes it.
+bool ShootModal(const QString& dir, const QString& name, const std::function<void()>& open, bool eachPage = true) {
   bool ok = false;
   QTimer::singleShot(200, [&] {
     QWidget* modal = QApplication::activeModalWidget();
     if (!modal) return;
     QTabWidget* pages = modal->findChild<QTabWidget*>();
-    if (!pages || pages->count() < 2) {
+    if (!eachPage || !pages || pages->count() < 2) {
       ok = Save(modal, dir, name);
     } else {
       ok = true;
@@ -105,6 +107,7 @@ int main(int argc, char** argv) {
   tw::TGlobalData g(host);
   g.LoadSettings();
   tw::TMainWindow window(g, host);
+  tw::InstallCoverPrinting(window);
   window.ApplyLoadedSettings();
   window.resize(1100, 720);
   window.show();
@@ -201,6 +204,22 @@ int main(int argc, char** argv) {
     search.pc->setCurrentIndex(0);
     ok = ShootModal(dir, "export-search-results", [&] { window.ExportDialog().Run(tw::esSearchResults); }) && ok;
     search.hide();
+  }
+  // The cover of an album in both layouts.
+  if (tw::TFolderNode* album = FindNode(window, {"Music CD", "Maple Avenue", "Paper Boats"})) {
+    window.SelectFolderNode(album);
+    tw::TfrmPrintCover& cover = tw::PrintCoverWindow(window);
+    ok = ShootModal(dir, "print-cover", [&] {
+      cover.tbCover->setChecked(true);
+      cover.Run();
+    }, false) && ok;
+    ok = ShootModal(dir, "print-list", [&] {
+      cover.tbList->setChecked(true);
+      cover.Run();
+    }, false) && ok;
+    cover.tbCover->setChecked(true);
+  } else {
+    ok = false;
   }
   // A dark palette: nothing may keep light colours of its own.
   QApplication::setStyle(QStringLiteral("Fusion"));

@@ -17,6 +17,7 @@
 #include <regex>
 
 #include "base/CaseFold.h"
+#include "print/PrintCover.h"
 #include "state/Language.h"
 #include "tests/ui/WindowFixture.h"
 #include "ui/AddVolumeDialog.h"
@@ -182,6 +183,8 @@ void TranslatorTest::exportedTextsMakeALanguage() {
 void TranslatorTest::shippedGermanTranslatesEveryText() {
   TWindowFixture f;
   TMainWindow& w = *f.window;
+  // The program's windows of the layers above the windows, as it installs them.
+  InstallCoverPrinting(w);
   w.LoadLanguage();
   const std::vector<std::string> builtIn = ReadLines(Q(w.Translator().UserFolder()) + "OriginalLanguage.bab");
   const TLanguageFile german = TLanguageFile::Load(InstalledFolder("languages") + "Deutsch.bab");
