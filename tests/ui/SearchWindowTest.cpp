@@ -13,6 +13,7 @@
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTabWidget>
+#include <QWidget>
 #include <QTest>
 #include <QTreeView>
 #include <functional>
@@ -24,6 +25,7 @@
 #include "tests/ui/WindowFixture.h"
 #include "ui/FileListModel.h"
 #include "ui/MainWindow.h"
+#include "ui/PropertiesDialog.h"
 #include "ui/SearchResultModel.h"
 #include "ui/SearchWindow.h"
 #include "ui/Text.h"
@@ -104,6 +106,7 @@ class SearchWindowTest : public QObject {
   void replaceAsksAndKeepsOldValuesShown();
   void entryPointsOfMainWindow();
   void rowsGoWithRemovedEntries();
+  void escapeStopsARunningSearch();
 };
 
 using TSetter = std::function<void(TfrmSearch&)>;
@@ -239,6 +242,11 @@ void SearchWindowTest::locateSelectsInMainWindow() {
   QCOMPARE(t.window->SelectedFolderNode()->Text, std::string("docs"));
   QCOMPARE(t.window->SelectedItems().size(), size_t{1});
   QCOMPARE(t.window->SelectedItems().front()->Name, std::string("b.txt"));
+  // Alt+Enter: the file's properties, on the file page.
+  QString page;
+  WhenShown<TfrmProperties>([&page](TfrmProperties* d) { page = d->pcProperties->currentWidget()->objectName(); });
+  QTest::keyClick(list, Qt::Key_Return, Qt::AltModifier);
+  QCOMPARE(page, QString("tsFile"));
   // A folder entry: its own folder is entered; Enter in the list locates.
   t.search->edSearch->setText("music");
   t.Run();
@@ -376,6 +384,37 @@ void SearchWindowTest::rowsGoWithRemovedEntries() {
   lib.DeleteItem(jazz->Data()->Items.Find("a.txt"));
   QCOMPARE(Shown(t.search->slv->model()).size(), 6);
   QVERIFY(!Shown(t.search->slv->model()).contains("Jazz\\a.txt"));
+}
+
+void SearchWindowTest::escapeStopsARunningSearch() {
+  TWindowTest t;
+  // Enough entries that the walk is still going when Escape comes.
+  TLibObj& lib = t.window->Library();
+  TFolderNode* crowded = Volume(lib, "Crowded");
+  char name[16];
+  for (int i = 0; i < 300000; ++i) {
+    std::snprintf(name, sizeof name, "f%06d", i);  // in list order: appended
+    File(lib, crowded, name, i);
+  }
+  QAction* stop = Child<QAction>(t.search, "tbStop");
+  QVERIFY(!stop->isEnabled());
+  QVERIFY(t.search->StartSearch());
+  QVERIFY(stop->isEnabled());
+  // A second start while one runs is refused.
+  QVERIFY(!t.search->StartSearch());
+  QTest::keyClick(t.search, Qt::Key_Escape);
+  t.Wait();
+  // Stopped, not hidden: the rows found so far stay, the message says why.
+  QVERIFY(t.search->isVisible());
+  QVERIFY(!t.search->Searching());
+  QVERIFY(!stop->isEnabled());
+  QVERIFY(t.search->Results().Result().Canceled);
+  QVERIFY(t.search->slv->model()->rowCount() < 300000 + 9);
+  QVERIFY(!t.Messages.empty());
+  QCOMPARE(t.Messages.back().first, std::string("Operation Canceled"));
+  // Escape without a search hides the window.
+  QTest::keyClick(t.search, Qt::Key_Escape);
+  QVERIFY(!t.search->isVisible());
 }
 
 }  // namespace tw::test
