@@ -42,6 +42,7 @@ const std::vector<std::string>& TMessageTable::BuiltIn() {
     "errFileChanged=%s was changed by another program after it was read; it was not replaced",
     "errReadFolder=Cannot read %s: %s",
     "errNotRead=%s folders or files could not be read: %s",
+    "errExportOverLibrary=%s is the open library itself; give another file to write",
     "errUpdateSource=Cannot update %s from %s: the folder's own path below its volume must end the real source",
     "",
     "expCaptRes=Export Search Results",

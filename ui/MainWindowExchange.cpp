@@ -67,7 +67,7 @@ bool TMainWindow::ExportCommand(TExportSource source, std::vector<TLibFolderItem
   // Writing the export over the open library's file would destroy the catalog.
   const TFileStamp target = TFileStamp::Of(dialog.Options().FileName), library = TFileStamp::Of(Library().FileName);
   if (target.Exists && library.Exists && target.Device == library.Device && target.Inode == library.Inode) {
-    ShowError(Q(dialog.Options().FileName) + " is the open library itself; give another file to write.");
+    ShowError(Q(Format(g_.GetText("errExportOverLibrary"), {dialog.Options().FileName})));
     return false;
   }
   TExportSourceData data;

@@ -296,9 +296,12 @@ void ExchangeDialogsTest::ExportRefusesTheLibraryFile() {
     ChooseFields(d->lbFields, d->btnUp, {"Name"});
     d->OKBtn->click();
   });
+  f.Messages.clear();
   QVERIFY(!w.ExportCommand(esLibrary));
   f.Wait();
   QCOMPARE(ReadAll(file), saved);
+  QCOMPARE(f.Messages.size(), size_t{1});
+  QCOMPARE(Q(f.Messages.front().first), file + " is the open library itself; give another file to write");
 }
 
 QTEST_MAIN(ExchangeDialogsTest)
