@@ -244,6 +244,12 @@ int main(int argc, char** argv) {
   if (window.Translator().SelectLanguage("Deutsch")) {
     ok = Save(&window, dir, "main-german") && ok;
     ok = ShootModal(dir, "add-volume-german", [&] { window.AddVolumeDialog().Run(window.Library()); }) && ok;
+    tw::TfrmSearch& search = window.SearchWindow();
+    search.ShowFind();
+    search.resize(1000, 640);
+    search.pc->setCurrentIndex(5);
+    ok = Save(&search, dir, "search-german") && ok;
+    search.hide();
   } else {
     ok = false;
   }

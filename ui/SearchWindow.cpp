@@ -19,6 +19,7 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QToolBar>
+#include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
 #include <climits>
@@ -33,6 +34,7 @@
 #include "ui/RecordDefaults.h"
 #include "ui/SearchResultModel.h"
 #include "ui/Text.h"
+#include "ui/Translator.h"
 
 namespace tw {
 namespace {
@@ -153,6 +155,10 @@ TfrmSearch::TfrmSearch(TMainWindow& main)
   ShowVisibleList();
   resize(860, 600);
   results_->RowsDropped = [this] { ShowCounters(); };
+  // The counters say their texts again in a new language.
+  connect(&main.Translator(), &TTranslator::Applied, this, [this] {
+    if (!sbPanels[0]->text().isEmpty()) ShowCounters();
+  });
 }
 
 TfrmSearch::~TfrmSearch() = default;
@@ -329,6 +335,11 @@ void TfrmSearch::BuildCommands() {
   toggle("tbMatchCase", "Match Case", cbCase);
   tb->addSeparator();
   tb->addAction(add("tbHelp", "Help", "tbHelp", [this] { main_.ShowHelp(); }));
+  // Searching and stopping keep their captions; the file commands show
+  // their pictures only, so that the bar fits in longer languages too.
+  for (const char* name : {"tbNew", "tbLoad", "tbSave", "tbExport", "tbHelp"})
+    if (auto* button = qobject_cast<QToolButton*>(tb->widgetForAction(Command(name))))
+      button->setToolButtonStyle(Qt::ToolButtonIconOnly);
   add("pmiLocate", "&Locate", nullptr, [this] { Locate(); });
   QAction* properties = add("pmiProperties", "&Properties", nullptr, [this] { ShowProperties(); });
   properties->setShortcut(QKeySequence("Alt+Return"));
