@@ -86,7 +86,7 @@ QFormLayout* PageForm(QWidget* page) {
 }  // namespace
 
 TfrmSearch::TfrmSearch(TMainWindow& main)
-    : QDialog(&main, Qt::Window), main_(main), engine_(std::make_unique<TSearch>(main.Globals(), main.Library())),
+    : QDialog(&main, Qt::Window), main_(main),
       results_(std::make_unique<TSearchResults>(main.Globals(), main.Pictures())) {
   setObjectName("frmSearch");
   setWindowTitle("Search");
@@ -488,11 +488,8 @@ bool TfrmSearch::StartSearch() {
   ShowVisibleList();
   results_->Clear();
   for (QLabel* panel : sbPanels) panel->clear();
-  // The settings as they are now; the lists keep their sort state.
-  auto engine = std::make_unique<TSearch>(g, main_.Library());
-  engine->SortState = engine_->SortState;
-  engine_ = std::move(engine);
-  TSearch* search = engine_.get();
+  // An engine over the library and with the settings as they are now.
+  auto search = std::make_shared<TSearch>(g, main_.Library());
   auto result = std::make_shared<TSearchResult>();
   auto work = [search, criteria, result](TOperation& op) { *result = search->Run(criteria, op); };
   auto done = [this, result](const TOperationRunner::TOutcome&) {
@@ -623,12 +620,15 @@ void TfrmSearch::ShowProperties() {
 void TfrmSearch::SortBy(QTreeView* list, int column) {
   if (searching_ || !results_->Readable()) return;
   TSearchResult& result = results_->Result();
-  const bool ascending = engine_->SortState[static_cast<size_t>(column)] == 2;
+  const bool ascending = sortState_[static_cast<size_t>(column)] == 2;
   list->selectionModel()->clear();
+  TSearch engine(main_.Globals(), main_.Library());
+  engine.SortState = sortState_;
   if (list == lvCol)
-    engine_->Sort(result.Collections, column);
+    engine.Sort(result.Collections, column);
   else
-    engine_->Sort(list == slvdup ? result.Duplicates : result.Rows, column);
+    engine.Sort(list == slvdup ? result.Duplicates : result.Rows, column);
+  sortState_ = engine.SortState;
   results_->Resorted();
   list->header()->setSortIndicatorShown(true);
   list->header()->setSortIndicator(column, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);

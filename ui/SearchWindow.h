@@ -6,8 +6,9 @@
 // the engine hands back, through models that make the texts of the rows in
 // view only.
 //
-// Owns its widgets, the engine (whose sort state the three lists share) and
-// the last result. Window's thread only.
+// Owns its widgets, the sort state the three lists share and the last
+// result; each search gets an engine of its own over the library current
+// then. Window's thread only.
 #pragma once
 
 #include <QDialog>
@@ -72,7 +73,6 @@ class TfrmSearch : public QDialog {
   void SortBy(QTreeView* list, int column);
 
   TSearchResults& Results() { return *results_; }
-  TSearch& Engine() { return *engine_; }
 
   // The controls, by their component names.
   QToolBar* tb = nullptr;
@@ -137,7 +137,8 @@ class TfrmSearch : public QDialog {
   void SaveLayout();
 
   TMainWindow& main_;
-  std::unique_ptr<TSearch> engine_;
+  // The sort directions the three lists share, kept across searches.
+  TSearchSortState sortState_ = InitialSortState();
   std::unique_ptr<TSearchResults> results_;
   bool searching_ = false;
 };
