@@ -39,6 +39,7 @@
 #include "ui/FileListModel.h"
 #include "ui/FolderTreeModel.h"
 #include "ui/LibraryViews.h"
+#include "ui/SearchWindow.h"
 #include "ui/Text.h"
 #include "ui/WindowHost.h"
 
@@ -431,6 +432,8 @@ void TMainWindow::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
+  // The search window keeps its placement as when the user closes it.
+  if (searchWindow_ && searchWindow_->isVisible()) searchWindow_->close();
   SaveWindowLayout();
   g_.SaveOnExit();
   event->accept();

@@ -107,6 +107,7 @@ class SearchWindowTest : public QObject {
   void entryPointsOfMainWindow();
   void rowsGoWithRemovedEntries();
   void escapeStopsARunningSearch();
+  void layoutSurvivesARestart();
 };
 
 using TSetter = std::function<void(TfrmSearch&)>;
@@ -415,6 +416,21 @@ void SearchWindowTest::escapeStopsARunningSearch() {
   // Escape without a search hides the window.
   QTest::keyClick(t.search, Qt::Key_Escape);
   QVERIFY(!t.search->isVisible());
+}
+
+void SearchWindowTest::layoutSurvivesARestart() {
+  TWindowTest t;
+  t.search->resize(777, 555);
+  t.search->slv->setColumnWidth(scPath, 333);
+  t.search->slvdup->setColumnWidth(scName, 111);
+  t.window->Library().Modified = false;
+  // Closing the program closes the search window as the user does.
+  QVERIFY(t.Restart());
+  TfrmSearch& again = t.window->SearchWindow();
+  again.ShowFind();
+  QCOMPARE(again.size(), QSize(777, 555));
+  QCOMPARE(again.slv->columnWidth(scPath), 333);
+  QCOMPARE(again.slvdup->columnWidth(scName), 111);
 }
 
 }  // namespace tw::test
