@@ -331,8 +331,9 @@ int Run(const std::string& dir) {
 int main(int argc, char** argv) {
   if (argc >= 2 && std::string(argv[1]).rfind("child-", 0) == 0) {
     if (argc != 4) return 2;
-    QApplication app(argc, argv);
+    // Before the application, whose start says the runtime folder is missing.
     tw::QuietOffscreenNotes();
+    QApplication app(argc, argv);
     const std::string mode = argv[1];
     try {
       if (mode == "child-open") return ChildOpen(argv[2], argv[3]);
