@@ -177,12 +177,16 @@ QTreeView* TfrmSearch::MakeList(const char* name) {
   list->header()->setStretchLastSection(false);
   list->installEventFilter(this);
   connect(list->header(), &QHeaderView::sectionClicked, this, [this, list](int column) { SortBy(list, column); });
-  connect(list, &QTreeView::doubleClicked, this, [this] { Locate(); });
+  connect(list, &QTreeView::doubleClicked, this, [this, list] { Locate(list); });
   connect(list, &QWidget::customContextMenuRequested, this, [this, list](const QPoint& at) {
     QMenu menu(this);
     menu.addAction(Command("pmiLocate"));
     menu.addAction(Command("pmiProperties"));
+    // The menu's commands are about the list it was opened on, which need
+    // not have the focus.
+    menuList_ = list;
     menu.exec(list->viewport()->mapToGlobal(at));
+    menuList_ = nullptr;
   });
   return list;
 }
@@ -572,13 +576,14 @@ void TfrmSearch::ExportResults() {
 // --- rows ---
 
 QTreeView* TfrmSearch::FocusedList() const {
+  if (menuList_) return menuList_;
   QWidget* focus = QApplication::focusWidget();
   if (focus == lvCol) return lvCol;
   return qobject_cast<QTreeView*>(panLV->currentWidget());
 }
 
-void TfrmSearch::Locate() {
-  QTreeView* list = FocusedList();
+void TfrmSearch::Locate(QTreeView* list) {
+  if (!list) list = FocusedList();
   const QModelIndex current = list->currentIndex();
   if (!current.isValid() || !list->selectionModel()->isSelected(current)) return;
   if (list == lvCol) {
@@ -592,9 +597,9 @@ void TfrmSearch::Locate() {
   }
 }
 
-void TfrmSearch::ShowProperties() {
+void TfrmSearch::ShowProperties(QTreeView* list) {
   if (!main_.Idle()) return;
-  QTreeView* list = FocusedList();
+  if (!list) list = FocusedList();
   const QModelIndex current = list->currentIndex();
   if (!current.isValid()) return;
   if (list == lvCol) {
@@ -652,10 +657,11 @@ bool TfrmSearch::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress && (watched == slv || watched == slvdup || watched == lvCol)) {
     auto* key = static_cast<QKeyEvent*>(event);
     if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+      auto* list = static_cast<QTreeView*>(watched);
       if (key->modifiers() & Qt::AltModifier)
-        ShowProperties();
+        ShowProperties(list);
       else
-        Locate();
+        Locate(list);
       return true;
     }
   }

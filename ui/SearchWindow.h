@@ -65,10 +65,10 @@ class TfrmSearch : public QDialog {
   void LoadSearchFile(const QString& file = {});
   void SaveSearchFile(const QString& file = {});
   void ExportResults();
-  // Locate and Properties for the selected row of the list that has the
-  // focus (the visible result list when none has).
-  void Locate();
-  void ShowProperties();
+  // Locate and Properties for the selected row of `list`, or of the list
+  // that has the focus (the visible result list when none has).
+  void Locate(QTreeView* list = nullptr);
+  void ShowProperties(QTreeView* list = nullptr);
   // A column click on one of the lists.
   void SortBy(QTreeView* list, int column);
 
@@ -141,6 +141,8 @@ class TfrmSearch : public QDialog {
   TSearchSortState sortState_ = InitialSortState();
   std::unique_ptr<TSearchResults> results_;
   bool searching_ = false;
+  // The list whose context menu is open.
+  QTreeView* menuList_ = nullptr;
 };
 
 }  // namespace tw

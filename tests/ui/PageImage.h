@@ -1,11 +1,13 @@
 // Recorded pages of the print preview as pictures for the tests: a page
 // played onto an image of one pixel per paper unit (254 dots per inch for
-// 0.1 mm), and where it holds ink.
+// 0.1 mm), where it holds ink, and how many pages a printed PDF file has.
 #pragma once
 
+#include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QRect>
+#include <QRegularExpression>
 
 #include "print/PrintPreview.h"
 
@@ -34,6 +36,14 @@ inline QRect InkIn(const QImage& image, const QRect& area) {
     for (int x = inside.left(); x <= inside.right(); ++x)
       if (Dark(image, x, y)) ink |= QRect(x, y, 1, 1);
   return ink;
+}
+
+// The pages of a PDF file: its page objects, not the page tree.
+inline int PdfPages(const QString& file) {
+  QFile pdf(file);
+  if (!pdf.open(QIODevice::ReadOnly)) return -1;
+  const QString text = QString::fromLatin1(pdf.readAll());
+  return static_cast<int>(text.count(QRegularExpression(QStringLiteral("/Type\\s*/Page(?![a-zA-Z])"))));
 }
 
 }  // namespace tw::test

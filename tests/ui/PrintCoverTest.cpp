@@ -9,6 +9,8 @@
 #include <QFontMetrics>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeView>
@@ -85,6 +87,7 @@ class PrintCoverTest : public QObject {
   void resetDataFollowsTheMainWindow();
   void zoomChoicesAndLayouts();
   void fontComesFromAndGoesBackToTheSettings();
+  void printWritesTheFirstPageIntoAPdf();
 };
 
 void PrintCoverTest::coverFramesAndSpineLines() {
@@ -352,6 +355,28 @@ void PrintCoverTest::fontComesFromAndGoesBackToTheSettings() {
   QCOMPARE(g.PrintFontSize, 9);
   QCOMPARE(g.PrintFontColor, 0xff0000);
   QCOMPARE(g.PrintFontStyle, (std::array<bool, 4>{false, true, false, false}));
+}
+
+void PrintCoverTest::printWritesTheFirstPageIntoAPdf() {
+  TWindowFixture f;
+  TfrmPrintCover& cover = PrintCoverWindow(*f.window);
+  cover.itemsFront->setPlainText(QStringLiteral("one\ntwo"));
+  cover.edLabelL->setText(QStringLiteral("Album"));
+  cover.Redraw();
+  QCOMPARE(cover.Preview->PageCount(), 2);  // the cover, then an empty page
+  const QString file = f.Path(QStringLiteral("cover.pdf"));
+  QPrinter& printer = cover.Preview->Printer();
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  printer.setOutputFileName(file);
+  // Cancelling the print dialog prints nothing; accepting it ("Print to
+  // file") prints the cover alone.
+  WhenShownInTurn<QPrintDialog>({[](QPrintDialog* d) { d->reject(); }, [](QPrintDialog* d) { d->accept(); }});
+  cover.tbPrint->click();
+  QVERIFY(!QFile::exists(file));
+  cover.tbPrint->click();
+  QCOMPARE(PdfPages(file), 1);
+  QCOMPARE(cover.Preview->PrintJobTitle, QStringLiteral("Album"));
+  QVERIFY(!cover.Preview->Printing());
 }
 
 QTEST_MAIN(PrintCoverTest)

@@ -4,7 +4,6 @@
 #include <QApplication>
 #include <QFile>
 #include <QPrinter>
-#include <QRegularExpression>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -30,14 +29,6 @@ void RecordTwoPages(TPrintPreview& preview) {
   preview.Canvas()->fillRect(QRect(100, 100, 500, 500), Qt::black);
   preview.NewPage();
   preview.EndDoc();
-}
-
-// The pages of a PDF file: its page objects, not the page tree.
-int PdfPages(const QString& file) {
-  QFile pdf(file);
-  if (!pdf.open(QIODevice::ReadOnly)) return -1;
-  const QString text = QString::fromLatin1(pdf.readAll());
-  return static_cast<int>(text.count(QRegularExpression(QStringLiteral("/Type\\s*/Page(?![a-zA-Z])"))));
 }
 
 }  // namespace

@@ -7,6 +7,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QFile>
+#include <QListWidget>
+#include <QPushButton>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -23,6 +26,8 @@
 #include "tests/ui/DialogDriver.h"
 #include "tests/ui/LibraryBuilder.h"
 #include "tests/ui/WindowFixture.h"
+#include "ui/CollectionTreeModel.h"
+#include "ui/ExportDialog.h"
 #include "ui/FileListModel.h"
 #include "ui/MainWindow.h"
 #include "ui/PropertiesDialog.h"
@@ -62,6 +67,12 @@ QStringList Shown(const QAbstractItemModel* model) {
   QStringList rows;
   for (int r = 0; r < model->rowCount(); ++r)
     rows << model->index(r, scFullName).data().toString();
+  return rows;
+}
+
+QStringList Captions(const QAbstractItemModel* model) {
+  QStringList rows;
+  for (int r = 0; r < model->rowCount(); ++r) rows << model->index(r, 0).data().toString();
   return rows;
 }
 
@@ -105,6 +116,8 @@ class SearchWindowTest : public QObject {
   void savedSearchRoundTrip();
   void replaceAsksAndKeepsOldValuesShown();
   void entryPointsOfMainWindow();
+  void collectionsPageAndLinks();
+  void exportWritesTheMatchesInListOrder();
   void rowsGoWithRemovedEntries();
   void escapeStopsARunningSearch();
   void layoutSurvivesARestart();
@@ -367,6 +380,90 @@ void SearchWindowTest::entryPointsOfMainWindow() {
   t.search->edSearch->clear();
   t.Run();
   QCOMPARE(Shown(t.Visible()->model()), (QStringList{"Jazz\\a.txt", "Jazz\\tune.mp3"}));
+}
+
+void SearchWindowTest::collectionsPageAndLinks() {
+  TWindowTest t;
+  TLibObj& lib = t.window->Library();
+  const auto add = [&lib](TColNode* parent, const char* caption, const char* url, const char* memo) {
+    TColNode* node = lib.AddCollectionRecord(parent, std::make_unique<TLibColItem>(caption));
+    node->Data()->Url = url;
+    node->Data()->Memo = memo;
+    return node;
+  };
+  TColNode* shelf = add(nullptr, "Shelf", "", "");
+  add(shelf, "Notes", "https://example.org/Rock", "tour dates");
+  TColNode* wishes = add(shelf, "Wishes", "", "more ROCK records");
+  TColNode* link = add(shelf, "link", "", "");
+  TFolderNode* music = lib.Folders.Top(0)->Item(0);
+  link->Data()->LinkTo(music->Data(), music->Data()->Items.Find("song.mp3"), link);
+  t.window->CollectionModel()->SetLibrary(&lib);
+  TfrmSearch& s = *t.search;
+
+  // On the Collections page captions, links and memos are searched, each
+  // by containment without regard to case; the entries are not.
+  s.pc->setCurrentWidget(s.pc->findChild<QWidget*>("ysCollections"));
+  struct TCase {
+    const char* Caption;
+    const char* Url;
+    const char* Memo;
+    QStringList Found;
+  };
+  for (const TCase& c : {TCase{"", "", "rock", {"Wishes"}}, TCase{"", "EXAMPLE", "", {"Notes"}},
+                         TCase{"sh", "", "", {"Shelf", "Wishes"}}, TCase{"sh", "", "tour", {}}}) {
+    s.edcolCaption->setText(c.Caption);
+    s.edcolUrl->setText(c.Url);
+    s.edcolCom->setText(c.Memo);
+    t.Run();
+    QCOMPARE(Captions(s.lvCol->model()), c.Found);
+    QCOMPARE(s.slv->model()->rowCount(), 0);
+  }
+  // Enter on a collection row selects its node in the main window's tree.
+  s.edcolCaption->setText("sh");
+  s.edcolCom->clear();
+  t.Run();
+  s.lvCol->setCurrentIndex(s.lvCol->model()->index(1, 0));
+  QTest::keyClick(s.lvCol, Qt::Key_Return);
+  QCOMPARE(t.window->SelectedCollectionNode(), wishes);
+  QVERIFY(s.sbPanels[3]->text().contains("2"));
+
+  // On the General page a match that a collection links to lists the link.
+  s.pc->setCurrentIndex(0);
+  s.edSearch->setText("song");
+  t.Run();
+  QCOMPARE(Shown(s.slv->model()), (QStringList{"Rock\\music\\song.mp3"}));
+  QCOMPARE(Captions(s.lvCol->model()), (QStringList{"song.mp3"}));
+}
+
+void SearchWindowTest::exportWritesTheMatchesInListOrder() {
+  TWindowTest t;
+  TfrmSearch& s = *t.search;
+  s.edType->setText("txt");
+  s.cbDup->setChecked(true);
+  t.Run();
+  // Sorted by size, largest first; the duplicates list is the one shown.
+  emit s.slv->header()->sectionClicked(scSize);
+  emit s.slv->header()->sectionClicked(scSize);
+  QCOMPARE(t.Visible(), s.slvdup);
+  const QString out = t.Path("results.txt");
+  QString caption;
+  WhenShown<TfrmExport>([&](TfrmExport* d) {
+    caption = d->windowTitle();
+    d->edfile->setText(out);
+    for (int i = 0; i < d->lbFields->count(); ++i)
+      d->lbFields->item(i)->setCheckState(d->lbFields->item(i)->text() == "Name" || d->lbFields->item(i)->text() == "Size"
+                                              ? Qt::Checked
+                                              : Qt::Unchecked);
+    d->cbSep->setEditText(";");
+    d->OKBtn->click();
+  });
+  Child<QAction>(&s, "tbExport")->trigger();
+  t.Wait();
+  QCOMPARE(caption, Q(t.g->GetText("expCaptRes")));
+  // Every match, not only the duplicates, in the order the list shows.
+  QFile file(out);
+  QVERIFY(file.open(QIODevice::ReadOnly));
+  QCOMPARE(QString::fromUtf8(file.readAll()), QString("A.TXT;1 024\r\na.txt;20\r\na.txt;10\r\nb.txt;3\r\n"));
 }
 
 void SearchWindowTest::rowsGoWithRemovedEntries() {
