@@ -501,6 +501,7 @@ bool TfrmSearch::StartSearch() {
     Command("tbStop")->setEnabled(false);
     const std::optional<std::string> error = result->Error;
     results_->Take(std::move(*result));
+    FitColumnsOnce(qobject_cast<QTreeView*>(panLV->currentWidget()));
     ShowCounters();
     if (error) main_.ShowError(Q(*error));
   };
@@ -512,6 +513,18 @@ bool TfrmSearch::StartSearch() {
   searching_ = true;
   Command("tbStop")->setEnabled(true);
   return true;
+}
+
+void TfrmSearch::FitColumnsOnce(QTreeView* list) {
+  bool& fit = fitColumns_[list == slvdup ? 1 : 0];
+  if (!fit || list->model()->rowCount() == 0) return;
+  fit = false;
+  // The view measures the rows in sight only, however many there are.
+  for (int c = 0; c < kSearchColumnCount; ++c) {
+    const int kept = list->columnWidth(c);
+    list->resizeColumnToContents(c);
+    if (list->columnWidth(c) < kept) list->setColumnWidth(c, kept);
+  }
 }
 
 void TfrmSearch::StopSearch() {
@@ -686,6 +699,8 @@ void TfrmSearch::RestoreLayout() {
   };
   widths(slv, "\\SLV\\");
   widths(slvdup, "\\SLVDUP\\");
+  fitColumns_[0] = fitColumns_[0] && !store.RegKeyExists(RegKey(kPlacementKey + "\\SLV\\0"));
+  fitColumns_[1] = fitColumns_[1] && !store.RegKeyExists(RegKey(kPlacementKey + "\\SLVDUP\\0"));
 }
 
 void TfrmSearch::SaveLayout() {

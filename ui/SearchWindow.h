@@ -130,7 +130,7 @@ class TfrmSearch : public QDialog {
   QTreeView* MakeList(const char* name);
   void FollowChecks();
   void ShowVisibleList();
-  void SearchEnded();
+  void FitColumnsOnce(QTreeView* list);
   void ShowCounters();
   QTreeView* FocusedList() const;
   void RestoreLayout();
@@ -141,6 +141,9 @@ class TfrmSearch : public QDialog {
   TSearchSortState sortState_ = InitialSortState();
   std::unique_ptr<TSearchResults> results_;
   bool searching_ = false;
+  // Until column widths were kept, the first rows of slv and slvdup widen
+  // the columns their texts would not fit.
+  std::array<bool, 2> fitColumns_{true, true};
   // The list whose context menu is open.
   QTreeView* menuList_ = nullptr;
 };

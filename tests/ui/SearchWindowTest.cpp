@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QFontMetrics>
 #include <QFile>
 #include <QListWidget>
 #include <QPushButton>
@@ -517,6 +518,15 @@ void SearchWindowTest::escapeStopsARunningSearch() {
 
 void SearchWindowTest::layoutSurvivesARestart() {
   TWindowTest t;
+  // Before widths were kept, the first rows widen what they would not fit
+  // and narrow nothing.
+  TFolderNode* deep = Folder(t.window->Library(), t.window->Library().Folders.Top(1), "a folder whose name is longer than the column is wide");
+  File(t.window->Library(), deep, "a.txt", 1);
+  const int typeWidth = t.search->slv->columnWidth(scType);
+  t.Run();
+  const QString longest = "Jazz\\a folder whose name is longer than the column is wide\\";
+  QVERIFY(t.search->slv->columnWidth(scPath) > t.search->slv->fontMetrics().horizontalAdvance(longest));
+  QCOMPARE(t.search->slv->columnWidth(scType), typeWidth);
   t.search->resize(777, 555);
   t.search->slv->setColumnWidth(scPath, 333);
   t.search->slvdup->setColumnWidth(scName, 111);
@@ -528,6 +538,12 @@ void SearchWindowTest::layoutSurvivesARestart() {
   QCOMPARE(again.size(), QSize(777, 555));
   QCOMPARE(again.slv->columnWidth(scPath), 333);
   QCOMPARE(again.slvdup->columnWidth(scName), 111);
+  // Kept widths stay as they were.
+  AddSample(t.window->Library());
+  QVERIFY(again.StartSearch());
+  t.Wait();
+  QVERIFY(again.slv->model()->rowCount() > 0);
+  QCOMPARE(again.slv->columnWidth(scPath), 333);
 }
 
 }  // namespace tw::test
