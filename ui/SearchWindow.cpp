@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDesktopServices>
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -21,6 +22,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
+#include <QUrl>
 #include <QVBoxLayout>
 #include <climits>
 
@@ -182,6 +184,7 @@ QTreeView* TfrmSearch::MakeList(const char* name) {
     QMenu menu(this);
     menu.addAction(Command("pmiLocate"));
     menu.addAction(Command("pmiProperties"));
+    if (list != lvCol) menu.addAction(Command("pmiRealSource"));
     // The menu's commands are about the list it was opened on, which need
     // not have the focus.
     menuList_ = list;
@@ -347,6 +350,7 @@ void TfrmSearch::BuildCommands() {
   add("pmiLocate", "&Locate", nullptr, [this] { Locate(); });
   QAction* properties = add("pmiProperties", "&Properties", nullptr, [this] { ShowProperties(); });
   properties->setShortcut(QKeySequence("Alt+Return"));
+  add("pmiRealSource", "Open &Real Source", nullptr, [this] { OpenRealSource(); })->setShortcut(QKeySequence("Ctrl+Return"));
   Command("tbStop")->setEnabled(false);
 }
 
@@ -635,6 +639,17 @@ void TfrmSearch::ShowProperties(QTreeView* list) {
   }
 }
 
+void TfrmSearch::OpenRealSource(QTreeView* list) {
+  if (!list) list = FocusedList();
+  if (list == lvCol) return;
+  const QModelIndex current = list->currentIndex();
+  if (!current.isValid() || !list->selectionModel()->isSelected(current)) return;
+  const TSearchRow* row = static_cast<TSearchResultModel*>(list->model())->Row(current.row());
+  if (!row || !row->Item) return;
+  // The desktop's default handler, as the file list does; a failure is not reported.
+  QDesktopServices::openUrl(QUrl::fromLocalFile(Q(row->Item->GetItemSourcePath())));
+}
+
 void TfrmSearch::SortBy(QTreeView* list, int column) {
   if (searching_ || !results_->Readable()) return;
   TSearchResult& result = results_->Result();
@@ -673,6 +688,8 @@ bool TfrmSearch::eventFilter(QObject* watched, QEvent* event) {
       auto* list = static_cast<QTreeView*>(watched);
       if (key->modifiers() & Qt::AltModifier)
         ShowProperties(list);
+      else if (key->modifiers() & Qt::ControlModifier)
+        OpenRealSource(list);
       else
         Locate(list);
       return true;

@@ -69,6 +69,9 @@ class TfrmSearch : public QDialog {
   // that has the focus (the visible result list when none has).
   void Locate(QTreeView* list = nullptr);
   void ShowProperties(QTreeView* list = nullptr);
+  // Opens the medium's file or folder of the selected row with the
+  // desktop's default handler (result lists only).
+  void OpenRealSource(QTreeView* list = nullptr);
   // A column click on one of the lists.
   void SortBy(QTreeView* list, int column);
 

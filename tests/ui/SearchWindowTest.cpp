@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDesktopServices>
 #include <QFontMetrics>
 #include <QFile>
 #include <QListWidget>
@@ -20,6 +21,7 @@
 #include <QWidget>
 #include <QTest>
 #include <QTreeView>
+#include <QUrl>
 #include <functional>
 
 #include "base/DateTime.h"
@@ -105,6 +107,15 @@ struct TWindowTest : TWindowFixture {
 }  // namespace
 
 namespace tw::test {
+
+// Records the addresses the desktop is asked to open.
+class TUrlRecorder : public QObject {
+  Q_OBJECT
+ public:
+  QList<QUrl> Opened;
+ public slots:
+  void Open(const QUrl& url) { Opened << url; }
+};
 
 class SearchWindowTest : public QObject {
   Q_OBJECT
@@ -262,6 +273,13 @@ void SearchWindowTest::locateSelectsInMainWindow() {
   WhenShown<TfrmProperties>([&page](TfrmProperties* d) { page = d->pcProperties->currentWidget()->objectName(); });
   QTest::keyClick(list, Qt::Key_Return, Qt::AltModifier);
   QCOMPARE(page, QString("tsFile"));
+  // Ctrl+Enter: the file on its medium, through the desktop.
+  t.window->Library().Folders.Top(0)->Data()->SourcePath = "/media/rock/";
+  TUrlRecorder recorder;
+  QDesktopServices::setUrlHandler("file", &recorder, "Open");
+  QTest::keyClick(list, Qt::Key_Return, Qt::ControlModifier);
+  QDesktopServices::unsetUrlHandler("file");
+  QCOMPARE(recorder.Opened, QList<QUrl>{QUrl::fromLocalFile("/media/rock/docs/b.txt")});
   // A folder entry: its own folder is entered; Enter in the list locates.
   t.search->edSearch->setText("music");
   t.Run();
