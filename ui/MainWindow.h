@@ -175,6 +175,9 @@ class TMainWindow : public QMainWindow {
   // disabled whatever the operation state.
   bool Unavailable(const QString& name) const { return later_.contains(name); }
   void MakeAvailable(const QString& name);
+  // Makes the commands `names` run `run` when triggered while no operation
+  // runs, and available from now on.
+  void BindWhenIdle(const QStringList& names, std::function<void()> run);
 
  protected:
   void closeEvent(QCloseEvent* event) override;

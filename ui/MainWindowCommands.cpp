@@ -199,6 +199,15 @@ void TMainWindow::MakeAvailable(const QString& name) {
   if (QAction* action = Command(name)) action->setEnabled(g_.ProcessStopped);
 }
 
+void TMainWindow::BindWhenIdle(const QStringList& names, std::function<void()> run) {
+  for (const QString& key : names) {
+    connect(Command(key), &QAction::triggered, this, [this, run] {
+      if (Idle()) run();
+    });
+    MakeAvailable(key);
+  }
+}
+
 void TMainWindow::BuildMenus() {
   QMenuBar* bar = menuBar();
   bar->setObjectName("MainMenu");

@@ -18,26 +18,17 @@
 namespace tw {
 
 void TMainWindow::BuildExchangeCommands() {
-  const auto bind = [this](std::initializer_list<const char*> names, std::function<void()> run) {
-    for (const char* name : names) {
-      const QString key = QString::fromLatin1(name);
-      connect(Command(key), &QAction::triggered, this, [this, run] {
-        if (Idle()) run();
-      });
-      MakeAvailable(key);
-    }
-  };
-  bind({"miExport"}, [this] { ExportCommand(esLibrary); });
-  bind({"miVExport", "pmTVExport", "tbExport"}, [this] { ExportCommand(esSelection); });
-  bind({"miImpText", "pmTVImportText"}, [this] { ImportTextCommand(); });
-  bind({"miFind", "tbFind"}, [this] { SearchWindow().ShowFind(); });
-  bind({"miVSearch", "pmTvSearch"}, [this] { SearchWindow().ShowInVolumes(SelectedFolderNode() != nullptr); });
+  BindWhenIdle({"miExport"}, [this] { ExportCommand(esLibrary); });
+  BindWhenIdle({"miVExport", "pmTVExport", "tbExport"}, [this] { ExportCommand(esSelection); });
+  BindWhenIdle({"miImpText", "pmTVImportText"}, [this] { ImportTextCommand(); });
+  BindWhenIdle({"miFind", "tbFind"}, [this] { SearchWindow().ShowFind(); });
+  BindWhenIdle({"miVSearch", "pmTvSearch"}, [this] { SearchWindow().ShowInVolumes(SelectedFolderNode() != nullptr); });
   // By the name of the selected row; nothing without one.
   const auto searchBy = [this](bool duplicates) {
     if (const TLibFolderItem* item = CurrentItem()) SearchWindow().ShowSearchBy(Q(item->Name), duplicates);
   };
-  bind({"miFSearch", "pmLVSearchBy"}, [searchBy] { searchBy(false); });
-  bind({"pmLVSearchDuplicates"}, [searchBy] { searchBy(true); });
+  BindWhenIdle({"miFSearch", "pmLVSearchBy"}, [searchBy] { searchBy(false); });
+  BindWhenIdle({"pmLVSearchDuplicates"}, [searchBy] { searchBy(true); });
 }
 
 TfrmSearch& TMainWindow::SearchWindow() {

@@ -37,14 +37,8 @@ void TMainWindow::BuildLanguageCommands() {
     UpdateCollectionBars();
   });
 
-  const auto bind = [this](std::initializer_list<const char*> names, void (TMainWindow::*run)()) {
-    for (const char* name : names) {
-      const QString key = QString::fromLatin1(name);
-      connect(Command(key), &QAction::triggered, this, [this, run] {
-        if (Idle()) (this->*run)();
-      });
-      MakeAvailable(key);
-    }
+  const auto bind = [this](const QStringList& names, void (TMainWindow::*run)()) {
+    BindWhenIdle(names, [this, run] { (this->*run)(); });
   };
   bind({"miExpLng"}, &TMainWindow::ExportLanguageCommand);
   bind({"miLoadOriginalLanguage"}, &TMainWindow::RestoreLanguageCommand);
@@ -75,12 +69,7 @@ void TMainWindow::MakeWindows() {
 void TMainWindow::InstallWindow(const QStringList& commands, std::function<void()> make,
                                 std::function<void()> run) {
   installedMakers_.push_back(std::move(make));
-  for (const QString& key : commands) {
-    connect(Command(key), &QAction::triggered, this, [this, run] {
-      if (Idle()) run();
-    });
-    MakeAvailable(key);
-  }
+  BindWhenIdle(commands, std::move(run));
 }
 
 void TMainWindow::LoadLanguage() {

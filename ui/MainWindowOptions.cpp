@@ -12,14 +12,8 @@
 namespace tw {
 
 void TMainWindow::BuildOptionsCommands() {
-  const auto bind = [this](std::initializer_list<const char*> names, void (TMainWindow::*run)()) {
-    for (const char* name : names) {
-      const QString key = QString::fromLatin1(name);
-      connect(Command(key), &QAction::triggered, this, [this, run] {
-        if (Idle()) (this->*run)();
-      });
-      MakeAvailable(key);
-    }
+  const auto bind = [this](const QStringList& names, void (TMainWindow::*run)()) {
+    BindWhenIdle(names, [this, run] { (this->*run)(); });
   };
   bind({"miOptions", "tbOptions"}, &TMainWindow::EditOptions);
   bind({"miTags"}, &TMainWindow::EditTags);

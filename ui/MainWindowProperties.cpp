@@ -13,19 +13,10 @@
 namespace tw {
 
 void TMainWindow::BuildPropertiesCommands() {
-  const auto bind = [this](std::initializer_list<const char*> names, std::function<void()> run) {
-    for (const char* name : names) {
-      const QString key = QString::fromLatin1(name);
-      connect(Command(key), &QAction::triggered, this, [this, run] {
-        if (Idle()) run();
-      });
-      MakeAvailable(key);
-    }
-  };
-  bind({"miLProperties"}, [this] { LibraryProperties(); });
-  bind({"miVProperties", "pmTVProperties"}, [this] { TreeProperties(); });
-  bind({"miFProperties", "pmLVProperties"}, [this] { FileProperties(false); });
-  bind({"tbEdit"}, [this] { FileProperties(true); });
+  BindWhenIdle({"miLProperties"}, [this] { LibraryProperties(); });
+  BindWhenIdle({"miVProperties", "pmTVProperties"}, [this] { TreeProperties(); });
+  BindWhenIdle({"miFProperties", "pmLVProperties"}, [this] { FileProperties(false); });
+  BindWhenIdle({"tbEdit"}, [this] { FileProperties(true); });
 }
 
 TfrmProperties& TMainWindow::PropertiesDialog() {
