@@ -56,6 +56,8 @@ void MoveCurrentField(QListWidget* list, int delta) {
   list->setCurrentRow(to);
 }
 
+namespace {
+
 void ReadFieldList(TRegStore& store, const std::string& key, QListWidget* list) {
   // Each position defaults to the field the list shows there now.
   const auto shown = FieldListState(list);
@@ -80,6 +82,25 @@ void WriteFieldList(TRegStore& store, const std::string& key, const QListWidget*
     store.WriteRegValue(at, "Name", fields[i].first);
     store.WriteRegValue(at, "Checked", fields[i].second);
   }
+}
+
+}  // namespace
+
+void ReadRememberedControls(TRegStore& store, const std::string& key, const TRememberedControls& c) {
+  c.File->setText(Q(store.ReadRegValue(key, "File", S(c.File->text()))));
+  c.Separator->setEditText(Q(store.ReadRegValue(key, "Separator", S(c.Separator->currentText()))));
+  c.Qualifier->setEditText(Q(store.ReadRegValue(key, "Txt Separator", S(c.Qualifier->currentText()))));
+  const int32_t unit = store.ReadRegValue(key, "Size", static_cast<int32_t>(c.Unit->currentIndex()));
+  if (unit >= 0 && unit < c.Unit->count()) c.Unit->setCurrentIndex(unit);
+  ReadFieldList(store, key, c.Fields);
+}
+
+void WriteRememberedControls(TRegStore& store, const std::string& key, const TRememberedControls& c) {
+  store.WriteRegValue(key, "File", S(c.File->text()));
+  store.WriteRegValue(key, "Separator", S(c.Separator->currentText()));
+  store.WriteRegValue(key, "Txt Separator", S(c.Qualifier->currentText()));
+  store.WriteRegValue(key, "Size", static_cast<int32_t>(c.Unit->currentIndex()));
+  WriteFieldList(store, key, c.Fields);
 }
 
 QComboBox* MakeSeparatorBox(QWidget* parent) {
@@ -279,11 +300,7 @@ TExportOptions TfrmExport::Options() const {
 void TfrmExport::ReadRemembered() {
   TRegStore& store = g_.Registry();
   const std::string key = RememberKey();
-  edfile->setText(Q(store.ReadRegValue(key, "File", S(edfile->text()))));
-  cbSep->setEditText(Q(store.ReadRegValue(key, "Separator", S(cbSep->currentText()))));
-  cbTxtQ->setEditText(Q(store.ReadRegValue(key, "Txt Separator", S(cbTxtQ->currentText()))));
-  const int32_t unit = store.ReadRegValue(key, "Size", static_cast<int32_t>(cbK->currentIndex()));
-  if (unit >= 0 && unit < cbK->count()) cbK->setCurrentIndex(unit);
+  ReadRememberedControls(store, key, {edfile, cbSep, cbTxtQ, cbK, lbFields});
   cbLev->setChecked(store.ReadRegValue(key, "Levels Use", cbLev->isChecked()));
   seLev->setValue(store.ReadRegValue(key, "Levels", static_cast<int32_t>(seLev->value())));
   cbArch->setChecked(store.ReadRegValue(key, "Archives as file", cbArch->isChecked()));
@@ -291,7 +308,6 @@ void TfrmExport::ReadRemembered() {
   cbOnlyFld->setChecked(store.ReadRegValue(key, "Folders Only", cbOnlyFld->isChecked()));
   cbFldProp->setChecked(store.ReadRegValue(key, "Folders Totals", cbFldProp->isChecked()));
   cbIndent->setChecked(store.ReadRegValue(key, "Indent", cbIndent->isChecked()));
-  ReadFieldList(store, key, lbFields);
   FollowControls();
 }
 
@@ -299,10 +315,7 @@ void TfrmExport::WriteRemembered() {
   TRegStore& store = g_.Registry();
   const TRegStore::TBatch batch(store);
   const std::string key = RememberKey();
-  store.WriteRegValue(key, "File", S(edfile->text()));
-  store.WriteRegValue(key, "Separator", S(cbSep->currentText()));
-  store.WriteRegValue(key, "Txt Separator", S(cbTxtQ->currentText()));
-  store.WriteRegValue(key, "Size", static_cast<int32_t>(cbK->currentIndex()));
+  WriteRememberedControls(store, key, {edfile, cbSep, cbTxtQ, cbK, lbFields});
   store.WriteRegValue(key, "Levels Use", cbLev->isChecked());
   store.WriteRegValue(key, "Levels", static_cast<int32_t>(seLev->value()));
   store.WriteRegValue(key, "Archives as file", cbArch->isChecked());
@@ -310,7 +323,6 @@ void TfrmExport::WriteRemembered() {
   store.WriteRegValue(key, "Folders Only", cbOnlyFld->isChecked());
   store.WriteRegValue(key, "Folders Totals", cbFldProp->isChecked());
   store.WriteRegValue(key, "Indent", cbIndent->isChecked());
-  WriteFieldList(store, key, lbFields);
 }
 
 void TfrmExport::done(int result) {

@@ -32,10 +32,19 @@ std::vector<std::pair<std::string, bool>> FieldListState(const QListWidget* list
 // Swaps the current field with its neighbour; nothing at an end or without
 // a current field.
 void MoveCurrentField(QListWidget* list, int delta);
-// The list's order and checks under `key` + "\Fields\" + position, the
-// list's current state being the default.
-void ReadFieldList(TRegStore& store, const std::string& key, QListWidget* list);
-void WriteFieldList(TRegStore& store, const std::string& key, const QListWidget* list);
+// The controls both dialogs remember alike under their settings key:
+// "File", "Separator", "Txt Separator", "Size", and the list's order and
+// checks under key + "\Fields\" + position. Each read value defaults to
+// what the control shows now.
+struct TRememberedControls {
+  QLineEdit* File = nullptr;
+  QComboBox* Separator = nullptr;
+  QComboBox* Qualifier = nullptr;
+  QComboBox* Unit = nullptr;
+  QListWidget* Fields = nullptr;
+};
+void ReadRememberedControls(TRegStore& store, const std::string& key, const TRememberedControls& controls);
+void WriteRememberedControls(TRegStore& store, const std::string& key, const TRememberedControls& controls);
 // The separator picker and the qualifier picker shared by both dialogs.
 QComboBox* MakeSeparatorBox(QWidget* parent);
 QComboBox* MakeQualifierBox(QWidget* parent);

@@ -91,13 +91,7 @@ TImportOptions TfrmImport::Options() const {
 
 void TfrmImport::ReadRemembered() {
   TRegStore& store = g_.Registry();
-  const std::string key = RememberKey();
-  edfile->setText(Q(store.ReadRegValue(key, "File", S(edfile->text()))));
-  cbSep->setEditText(Q(store.ReadRegValue(key, "Separator", S(cbSep->currentText()))));
-  cbTxtQ->setEditText(Q(store.ReadRegValue(key, "Txt Separator", S(cbTxtQ->currentText()))));
-  const int32_t unit = store.ReadRegValue(key, "Size", static_cast<int32_t>(cbK->currentIndex()));
-  if (unit >= 0 && unit < cbK->count()) cbK->setCurrentIndex(unit);
-  ReadFieldList(store, key, lb);
+  ReadRememberedControls(store, RememberKey(), {edfile, cbSep, cbTxtQ, cbK, lb});
   KeepRequiredChecked();
   OKBtn->setEnabled(!edfile->text().isEmpty());
 }
@@ -105,12 +99,7 @@ void TfrmImport::ReadRemembered() {
 void TfrmImport::WriteRemembered() {
   TRegStore& store = g_.Registry();
   const TRegStore::TBatch batch(store);
-  const std::string key = RememberKey();
-  store.WriteRegValue(key, "File", S(edfile->text()));
-  store.WriteRegValue(key, "Separator", S(cbSep->currentText()));
-  store.WriteRegValue(key, "Txt Separator", S(cbTxtQ->currentText()));
-  store.WriteRegValue(key, "Size", static_cast<int32_t>(cbK->currentIndex()));
-  WriteFieldList(store, key, lb);
+  WriteRememberedControls(store, RememberKey(), {edfile, cbSep, cbTxtQ, cbK, lb});
 }
 
 void TfrmImport::done(int result) {

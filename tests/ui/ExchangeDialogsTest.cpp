@@ -117,6 +117,7 @@ class ExchangeDialogsTest : public QObject {
   void ExportChoicesMakeTheToolsRequest_data();
   void ExportChoicesMakeTheToolsRequest();
   void ExportChoicesAreRemembered();
+  void ImportChoicesAreRemembered();
   void ExportThenImportRoundTrips();
   void ExportRefusesTheLibraryFile();
 };
@@ -230,6 +231,35 @@ void ExchangeDialogsTest::ExportChoicesAreRemembered() {
   QVERIFY(seen.UseLevels);
   QCOMPARE(seen.Levels, 7);
   QVERIFY(seen.Folders && seen.OnlyFolders && !seen.FolderTotals);
+}
+
+void ExchangeDialogsTest::ImportChoicesAreRemembered() {
+  TWindowFixture f;
+  const QString in = f.Path("lines.txt");
+  WhenShown<TfrmImport>([&](TfrmImport* d) {
+    d->edfile->setText(in);
+    ChooseFields(d->lb, d->btnUp, {"Size", "Volume", "Path", "Name", "Comments"});
+    d->cbSep->setEditText(";");
+    d->cbTxtQ->setEditText("'");
+    d->CancelBtn->click();
+  });
+  QVERIFY(!f.window->ImportTextCommand());
+  QVERIFY(f.Restart());
+
+  TImportOptions seen;
+  WhenShown<TfrmImport>([&](TfrmImport* d) {
+    QVERIFY(d->OKBtn->isEnabled());
+    seen = d->Options();
+    d->CancelBtn->click();
+  });
+  f.window->ImportTextCommand();
+  QCOMPARE(Q(seen.FileName), in);
+  QStringList checked;
+  for (const auto& field : seen.Fields)
+    if (field.Checked) checked << Q(field.Name);
+  QCOMPARE(checked, (QStringList{"Size", "Volume", "Path", "Name", "Comments"}));
+  QCOMPARE(Q(seen.Separator), QString(";"));
+  QCOMPARE(Q(seen.TextQualifier), QString("'"));
 }
 
 void ExchangeDialogsTest::ExportThenImportRoundTrips() {
