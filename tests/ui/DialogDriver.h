@@ -33,6 +33,10 @@ void WhenShownInTurn(std::vector<std::function<void(T*)>> steps) {
     }
     if (!window) return;
     *started = std::chrono::steady_clock::now();
+    // Keys reach a window's shortcuts only while it is the active window;
+    // the offscreen platform may have activated another window after
+    // showing this one, and gives the activation only when asked.
+    if (!window->isActiveWindow()) QApplication::setActiveWindow(window);
     steps[(*next)++](window);
     if (auto* dialog = qobject_cast<QDialog*>(window); dialog && dialog->isVisible()) dialog->reject();
   });
