@@ -215,6 +215,11 @@ void THandlerList::ProcessFile(const std::string& fileName, TTagInfo& tags, TSor
   // medium have no reader, and a scan calls this for every one.
   std::optional<bool> regular;
   const std::string extension = HandlerExtension(fileName);
+  // One look at each handler's list settles that no reader wants the file,
+  // which is cheaper than finding each reader's handler by its title.
+  if (std::none_of(items_.begin(), items_.end(),
+                   [&](const auto& h) { return h->Active && h->Extensions.Contains(extension); }))
+    return;
   for (const auto& reader : readers_) {
     if (!reader.Read || !ClaimsExtension(reader.Title, extension)) continue;
     if (!regular) regular = IsRegularFile(fileName);
