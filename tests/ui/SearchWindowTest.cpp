@@ -253,6 +253,8 @@ void SearchWindowTest::duplicatesListWithCounts() {
   // The status bar counts the duplicates list: two volumes, no folders, three files.
   QVERIFY(t.search->sbPanels[2]->text().contains("3"));
   QVERIFY(t.search->sbPanels[0]->text().contains("2"));
+  // The main window's status bar says how many were found.
+  QCOMPARE(t.window->sb_main->Text(1), QString("Results: 3"));
 }
 
 void SearchWindowTest::locateSelectsInMainWindow() {
