@@ -1,5 +1,6 @@
 #include "ui/DialogPlacement.h"
 
+#include <QTreeView>
 #include <QWidget>
 
 #include "base/RegUtils.h"
@@ -34,6 +35,14 @@ TPlacement PlacementOf(const QRect& r, bool maximized) {
 
 void SaveDialogPlacement(const QWidget& window, TRegStore& store) {
   store.WritePlacement(PlacementKey(window), PlacementOf(window.geometry()));
+}
+
+void WidenColumnsToContents(QTreeView& list, int columns) {
+  for (int c = 0; c < columns; ++c) {
+    const int kept = list.columnWidth(c);
+    list.resizeColumnToContents(c);
+    if (list.columnWidth(c) < kept) list.setColumnWidth(c, kept);
+  }
 }
 
 }  // namespace tw

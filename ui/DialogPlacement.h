@@ -1,9 +1,10 @@
 // A dialog's placement kept in the settings store under
-// "\software\Quenmoor\Tarnwex\Pos\" + its component name. Window's thread
-// only.
+// "\software\Quenmoor\Tarnwex\Pos\" + its component name, and the widths
+// of a list's columns before any were kept. Window's thread only.
 #pragma once
 
 class QRect;
+class QTreeView;
 class QWidget;
 
 namespace tw {
@@ -17,5 +18,9 @@ void RestoreDialogPlacement(QWidget& window, TRegStore& store);
 void SaveDialogPlacement(const QWidget& window, TRegStore& store);
 // The ten stored values of a rectangle, maximized (show command 3) or not.
 TPlacement PlacementOf(const QRect& r, bool maximized = false);
+// Widens the first `columns` columns of `list` whose texts would not fit
+// and narrows none; the view measures the rows in sight only, however many
+// there are.
+void WidenColumnsToContents(QTreeView& list, int columns);
 
 }  // namespace tw

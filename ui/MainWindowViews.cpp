@@ -38,6 +38,7 @@
 #include "base/TextUtils.h"
 #include "state/Commands.h"
 #include "tags/TagClasses.h"
+#include "ui/DialogPlacement.h"
 #include "ui/FileListModel.h"
 #include "ui/FolderTreeModel.h"
 #include "ui/LibraryViews.h"
@@ -116,11 +117,7 @@ void TMainWindow::FillList() {
     // Before any widths were kept, the first list shown widens the columns
     // its texts would not fit.
     fitColumnsOnce_ = false;
-    for (int c = 0; c < TFileListModel::ColumnCount; ++c) {
-      const int kept = lvDetails->columnWidth(c);
-      lvDetails->resizeColumnToContents(c);
-      if (lvDetails->columnWidth(c) < kept) lvDetails->setColumnWidth(c, kept);
-    }
+    WidenColumnsToContents(*lvDetails, TFileListModel::ColumnCount);
   }
   const TTextFormat format = g_.TextFormat();
   auto size = [&](int64_t bytes) { return FormatSize(g_.SizeUnit, static_cast<double>(bytes), format); };

@@ -523,12 +523,7 @@ void TfrmSearch::FitColumnsOnce(QTreeView* list) {
   bool& fit = fitColumns_[list == slvdup ? 1 : 0];
   if (!fit || list->model()->rowCount() == 0) return;
   fit = false;
-  // The view measures the rows in sight only, however many there are.
-  for (int c = 0; c < kSearchColumnCount; ++c) {
-    const int kept = list->columnWidth(c);
-    list->resizeColumnToContents(c);
-    if (list->columnWidth(c) < kept) list->setColumnWidth(c, kept);
-  }
+  WidenColumnsToContents(*list, kSearchColumnCount);
 }
 
 void TfrmSearch::StopSearch() {
@@ -599,13 +594,19 @@ QTreeView* TfrmSearch::FocusedList() const {
   return qobject_cast<QTreeView*>(panLV->currentWidget());
 }
 
+int TfrmSearch::CurrentRow(const QTreeView* list, bool selectedOnly) {
+  const QModelIndex current = list->currentIndex();
+  if (!current.isValid() || (selectedOnly && !list->selectionModel()->isSelected(current))) return -1;
+  return current.row();
+}
+
 void TfrmSearch::Locate(QTreeView* list) {
   if (!list) list = FocusedList();
-  const QModelIndex current = list->currentIndex();
-  if (!current.isValid() || !list->selectionModel()->isSelected(current)) return;
+  const int current = CurrentRow(list, true);
+  if (current < 0) return;
   if (list == lvCol) {
-    if (const TCollectionRow* row = results_->Collections().Row(current.row())) main_.SelectCollectionNode(row->Node);
-  } else if (const TSearchRow* row = static_cast<TSearchResultModel*>(list->model())->Row(current.row())) {
+    if (const TCollectionRow* row = results_->Collections().Row(current)) main_.SelectCollectionNode(row->Node);
+  } else if (const TSearchRow* row = static_cast<TSearchResultModel*>(list->model())->Row(current)) {
     main_.LocateEntry(row->Item);
   }
   if (main_.Globals().LocateMain) {
@@ -617,16 +618,16 @@ void TfrmSearch::Locate(QTreeView* list) {
 void TfrmSearch::ShowProperties(QTreeView* list) {
   if (!main_.Idle()) return;
   if (!list) list = FocusedList();
-  const QModelIndex current = list->currentIndex();
-  if (!current.isValid()) return;
+  const int current = CurrentRow(list, false);
+  if (current < 0) return;
   if (list == lvCol) {
-    const TCollectionRow* row = results_->Collections().Row(current.row());
+    const TCollectionRow* row = results_->Collections().Row(current);
     if (!row) return;
     main_.SelectCollectionNode(row->Node);
     main_.CollectionProperties();
     return;
   }
-  const TSearchRow* row = static_cast<TSearchResultModel*>(list->model())->Row(current.row());
+  const TSearchRow* row = static_cast<TSearchResultModel*>(list->model())->Row(current);
   if (!row || !row->Item) return;
   TLibFolderItem* item = row->Item;
   main_.LocateEntry(item);
@@ -641,10 +642,9 @@ void TfrmSearch::ShowProperties(QTreeView* list) {
 
 void TfrmSearch::OpenRealSource(QTreeView* list) {
   if (!list) list = FocusedList();
-  if (list == lvCol) return;
-  const QModelIndex current = list->currentIndex();
-  if (!current.isValid() || !list->selectionModel()->isSelected(current)) return;
-  const TSearchRow* row = static_cast<TSearchResultModel*>(list->model())->Row(current.row());
+  const int current = CurrentRow(list, true);
+  if (list == lvCol || current < 0) return;
+  const TSearchRow* row = static_cast<TSearchResultModel*>(list->model())->Row(current);
   if (!row || !row->Item) return;
   // The desktop's default handler, as the file list does; a failure is not reported.
   QDesktopServices::openUrl(QUrl::fromLocalFile(Q(row->Item->GetItemSourcePath())));

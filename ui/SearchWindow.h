@@ -136,6 +136,9 @@ class TfrmSearch : public QDialog {
   void FitColumnsOnce(QTreeView* list);
   void ShowCounters();
   QTreeView* FocusedList() const;
+  // The row of `list`'s current index, -1 without one (with `selectedOnly`,
+  // also when it is not selected).
+  static int CurrentRow(const QTreeView* list, bool selectedOnly);
   void RestoreLayout();
   void SaveLayout();
 

@@ -5,7 +5,6 @@
 // throughout.
 #include <QAbstractItemModelTester>
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QDragEnterEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -20,6 +19,7 @@
 #include <unordered_set>
 
 #include "tests/ui/LibraryBuilder.h"
+#include "tests/ui/UrlRecorder.h"
 #include "tests/ui/WindowFixture.h"
 #include "ui/CollectionTreeModel.h"
 #include "ui/FileListModel.h"
@@ -186,15 +186,6 @@ void ExpectSoundLinks(TLibObj& lib) {
 }
 
 }  // namespace
-
-// Records the links the desktop is asked to open.
-class TUrlRecorder : public QObject {
-  Q_OBJECT
- public:
-  QList<QUrl> Opened;
- public slots:
-  void Open(const QUrl& url) { Opened << url; }
-};
 
 class CollectionsTest : public QObject {
   Q_OBJECT
@@ -554,8 +545,7 @@ void CollectionsTest::OpenLinkFollowsTheItemsLink() {
   ColNode(lib, "memo")->Data()->Url = "https://example.org/memo";
   std::unique_ptr<QMimeData> mime = DragFromList(w, {"x.txt"});
   w.CollectionModel()->dropMimeData(mime.get(), Qt::CopyAction, -1, -1, w.CollectionModel()->IndexOf(ColNode(lib, "empty")));
-  TUrlRecorder recorder;
-  QDesktopServices::setUrlHandler("https", &recorder, "Open");
+  TUrlRecorder recorder("https");
   QMenu* menu = w.Menu("pmCol");
   struct TCase {
     QString Selected;
@@ -569,7 +559,6 @@ void CollectionsTest::OpenLinkFollowsTheItemsLink() {
   SelectCollections(w, {"memo"});
   emit menu->aboutToShow();
   w.Command("miColRun")->trigger();
-  QDesktopServices::unsetUrlHandler("https");
   QCOMPARE(recorder.Opened, QList<QUrl>{QUrl("https://example.org/memo")});
   // A file link's properties are the properties dialog's, a memo item's
   // the memo editor's.

@@ -1,10 +1,13 @@
 // Driving modal windows from a test: steps run on the windows of a type as
 // they show, from a timer, while the code under test waits in their event
-// loop.
+// loop; and helpers for the controls such steps use.
 #pragma once
 
 #include <QApplication>
 #include <QDialog>
+#include <QListWidget>
+#include <QPushButton>
+#include <QStringList>
 #include <QTimer>
 #include <QWidget>
 #include <chrono>
@@ -54,6 +57,19 @@ W* Child(QWidget* parent, const QString& name) {
   W* child = parent->findChild<W*>(name);
   if (!child) qFatal("no widget %s", qPrintable(name));
   return child;
+}
+
+// Checks the named fields in this order at the top of the list, moving
+// them there with the Move Up button; the others are cleared.
+inline void ChooseFields(QListWidget* list, QPushButton* up, const QStringList& names) {
+  for (int i = 0; i < list->count(); ++i) list->item(i)->setCheckState(Qt::Unchecked);
+  for (int k = 0; k < names.size(); ++k) {
+    const auto found = list->findItems(names[k], Qt::MatchExactly);
+    if (found.isEmpty()) qFatal("no field %s", qPrintable(names[k]));
+    list->setCurrentRow(list->row(found.first()));
+    while (list->currentRow() > k) up->click();
+    list->item(k)->setCheckState(Qt::Checked);
+  }
 }
 
 }  // namespace tw::test

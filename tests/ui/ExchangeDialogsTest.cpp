@@ -53,19 +53,6 @@ TFolderNode* AddSmallVolume(TWindowFixture& f) {
   return volume;
 }
 
-// Checks the named fields in this order at the top of the list, moving
-// them there with the Move Up button; the others are cleared.
-void ChooseFields(QListWidget* list, QPushButton* up, const QStringList& names) {
-  for (int i = 0; i < list->count(); ++i) list->item(i)->setCheckState(Qt::Unchecked);
-  for (int k = 0; k < names.size(); ++k) {
-    const auto found = list->findItems(names[k], Qt::MatchExactly);
-    if (found.isEmpty()) qFatal("no field %s", qPrintable(names[k]));
-    list->setCurrentRow(list->row(found.first()));
-    while (list->currentRow() > k) up->click();
-    list->item(k)->setCheckState(Qt::Checked);
-  }
-}
-
 // The options the command-line tool makes of --fields and the switches.
 TExportOptions CliOptions(const std::string& file, const QStringList& names, const QString& separator,
                           const QString& qualifier, int unit, int levels, const QStringList& flags) {

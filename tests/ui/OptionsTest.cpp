@@ -4,7 +4,6 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QFileDialog>
 #include <QImage>
 #include <QInputDialog>
@@ -24,6 +23,7 @@
 
 #include "base/RegUtils.h"
 #include "tests/ui/DialogDriver.h"
+#include "tests/ui/UrlRecorder.h"
 #include "tests/ui/WindowFixture.h"
 #include "ui/AboutBox.h"
 #include "ui/ExtensionEditor.h"
@@ -131,15 +131,6 @@ QStringList Lines(const TSortedStrings& list) {
   for (const std::string& line : list) lines << Q(line);
   return lines;
 }
-
-// Catches the links the desktop would open.
-class TUrlCatcher : public QObject {
-  Q_OBJECT
- public:
-  QList<QUrl> Opened;
- public slots:
-  void Open(const QUrl& url) { Opened << url; }
-};
 
 }  // namespace
 
@@ -603,8 +594,7 @@ void OptionsTest::PickListGivesTheCheckedNames() {
 
 void OptionsTest::AboutBoxTexts() {
   TWindowFixture f;
-  TUrlCatcher catcher;
-  QDesktopServices::setUrlHandler("https", &catcher, "Open");
+  TUrlRecorder catcher("https");
   QString title, product, database, href;
   bool lit = false, closedByEscape = false;
   WhenShown<TfrmAbout>([&](TfrmAbout* d) {
@@ -621,7 +611,6 @@ void OptionsTest::AboutBoxTexts() {
     closedByEscape = !d->isVisible();
   });
   f.window->Command("tbAbout")->trigger();
-  QDesktopServices::unsetUrlHandler("https");
   QCOMPARE(title, QString("Credits:"));
   QCOMPARE(product, QString("Tarnwex 2.0 (Build: 50)"));
   QCOMPARE(database, QString("DB Version 2.3"));

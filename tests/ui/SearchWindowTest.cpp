@@ -7,11 +7,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
-#include <QDesktopServices>
 #include <QFontMetrics>
 #include <QFile>
-#include <QListWidget>
-#include <QPushButton>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -21,13 +18,13 @@
 #include <QWidget>
 #include <QTest>
 #include <QTreeView>
-#include <QUrl>
 #include <functional>
 
 #include "base/DateTime.h"
 #include "exchange/Search.h"
 #include "tests/ui/DialogDriver.h"
 #include "tests/ui/LibraryBuilder.h"
+#include "tests/ui/UrlRecorder.h"
 #include "tests/ui/WindowFixture.h"
 #include "ui/CollectionTreeModel.h"
 #include "ui/ExportDialog.h"
@@ -65,19 +62,15 @@ void AddSample(TLibObj& lib) {
   lib.RecountTotals();
 }
 
-// Names and paths of rows as the list shows them.
-QStringList Shown(const QAbstractItemModel* model) {
+// The texts of one column of every row, as the list shows them.
+QStringList Texts(const QAbstractItemModel* model, int column) {
   QStringList rows;
-  for (int r = 0; r < model->rowCount(); ++r)
-    rows << model->index(r, scFullName).data().toString();
+  for (int r = 0; r < model->rowCount(); ++r) rows << model->index(r, column).data().toString();
   return rows;
 }
 
-QStringList Captions(const QAbstractItemModel* model) {
-  QStringList rows;
-  for (int r = 0; r < model->rowCount(); ++r) rows << model->index(r, 0).data().toString();
-  return rows;
-}
+// Names and paths of rows as the list shows them.
+QStringList Shown(const QAbstractItemModel* model) { return Texts(model, scFullName); }
 
 QStringList EngineRows(TGlobalData& g, const TSearchCriteria& c) {
   TSearch search(*g.CurrentLibrary, TSearchSettings{0, false, {}});
@@ -107,15 +100,6 @@ struct TWindowTest : TWindowFixture {
 }  // namespace
 
 namespace tw::test {
-
-// Records the addresses the desktop is asked to open.
-class TUrlRecorder : public QObject {
-  Q_OBJECT
- public:
-  QList<QUrl> Opened;
- public slots:
-  void Open(const QUrl& url) { Opened << url; }
-};
 
 class SearchWindowTest : public QObject {
   Q_OBJECT
@@ -212,11 +196,6 @@ void SearchWindowTest::sortsByColumnAndFlips() {
   t.search->edType->setText("t");
   t.Run();
   QTreeView* list = t.search->slv;
-  const auto column = [list](int c) {
-    QStringList texts;
-    for (int r = 0; r < list->model()->rowCount(); ++r) texts << list->model()->index(r, c).data().toString();
-    return texts;
-  };
   const auto sizes = [list] {
     QList<qint64> values;
     for (int r = 0; r < list->model()->rowCount(); ++r) values << static_cast<TSearchResultModel*>(list->model())->Row(r)->Size;
@@ -230,7 +209,7 @@ void SearchWindowTest::sortsByColumnAndFlips() {
   QCOMPARE(sizes(), (QList<qint64>{1024, 20, 10, 3}));
   // Names as bytes: upper case first.
   emit list->header()->sectionClicked(scName);
-  QCOMPARE(column(scName), (QStringList{"A.TXT", "a.txt", "a.txt", "b.txt"}));
+  QCOMPARE(Texts(list->model(), scName), (QStringList{"A.TXT", "a.txt", "a.txt", "b.txt"}));
   // Another list shares the directions: Size was flipped back to ascending.
   t.search->cbDup->setChecked(true);
   t.Run();
@@ -277,10 +256,8 @@ void SearchWindowTest::locateSelectsInMainWindow() {
   QCOMPARE(page, QString("tsFile"));
   // Ctrl+Enter: the file on its medium, through the desktop.
   t.window->Library().Folders.Top(0)->Data()->SourcePath = "/media/rock/";
-  TUrlRecorder recorder;
-  QDesktopServices::setUrlHandler("file", &recorder, "Open");
+  TUrlRecorder recorder("file");
   QTest::keyClick(list, Qt::Key_Return, Qt::ControlModifier);
-  QDesktopServices::unsetUrlHandler("file");
   QCOMPARE(recorder.Opened, QList<QUrl>{QUrl::fromLocalFile("/media/rock/docs/b.txt")});
   // A folder entry: its own folder is entered; Enter in the list locates.
   t.search->edSearch->setText("music");
@@ -436,7 +413,7 @@ void SearchWindowTest::collectionsPageAndLinks() {
     s.edcolUrl->setText(c.Url);
     s.edcolCom->setText(c.Memo);
     t.Run();
-    QCOMPARE(Captions(s.lvCol->model()), c.Found);
+    QCOMPARE(Texts(s.lvCol->model(), 0), c.Found);
     QCOMPARE(s.slv->model()->rowCount(), 0);
   }
   // Enter on a collection row selects its node in the main window's tree.
@@ -453,7 +430,7 @@ void SearchWindowTest::collectionsPageAndLinks() {
   s.edSearch->setText("song");
   t.Run();
   QCOMPARE(Shown(s.slv->model()), (QStringList{"Rock\\music\\song.mp3"}));
-  QCOMPARE(Captions(s.lvCol->model()), (QStringList{"song.mp3"}));
+  QCOMPARE(Texts(s.lvCol->model(), 0), (QStringList{"song.mp3"}));
 }
 
 void SearchWindowTest::exportWritesTheMatchesInListOrder() {
@@ -471,10 +448,7 @@ void SearchWindowTest::exportWritesTheMatchesInListOrder() {
   WhenShown<TfrmExport>([&](TfrmExport* d) {
     caption = d->windowTitle();
     d->edfile->setText(out);
-    for (int i = 0; i < d->lbFields->count(); ++i)
-      d->lbFields->item(i)->setCheckState(d->lbFields->item(i)->text() == "Name" || d->lbFields->item(i)->text() == "Size"
-                                              ? Qt::Checked
-                                              : Qt::Unchecked);
+    ChooseFields(d->lbFields, d->btnUp, {"Name", "Size"});
     d->cbSep->setEditText(";");
     d->OKBtn->click();
   });
