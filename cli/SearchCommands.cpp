@@ -253,7 +253,7 @@ int RunFind(TGlobalData& g, TCliHost& host, const TArgs& a, bool dupes) {
     for (size_t i = 0; i < panels.size(); ++i) std::cerr << (i ? "\t" : "") << Text(panels[i]);
     std::cerr << '\n' << Text(ResultsText(g, shown)) << '\n';
   }
-  // Entries already replaced stay replaced, also after Stop.
+  // A stopped replace changed nothing: there is nothing to save then.
   if (replaced) SaveLibraryFile(g, host, file);
   if (result.Error) {
     std::cerr << "error: " << Text(*result.Error) << '\n';

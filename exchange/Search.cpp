@@ -135,6 +135,9 @@ class TRun {
   void Folders();
   void UpdateDuplicateCounts();
   void FinishDuplicateCounts();
+  // Rewrites the entries the walk matched; runs only after a complete walk
+  // and is never stopped half way.
+  void Replace();
 
  private:
   // The per-record part of the tests and columns.
@@ -167,6 +170,8 @@ class TRun {
   // Duplicate scan: one group per folded name; the group of each slv row.
   std::unordered_map<std::string_view, TDupGroup, TFoldedHash, TFoldedEqual> groups_;
   std::vector<TDupGroup*> rowGroups_;
+  // Matched entries whose category or comments the replace changes.
+  std::vector<TLibFolderItem*> toReplace_;
 };
 
 void TRun::Collections() {
@@ -260,22 +265,24 @@ void TRun::AddRow(int list, TLibFolderItem& item, const TRecord& record) {
   ++(item.IsFolder ? n.Folders : n.Files);
   n.Size = AddSizes(n.Size, item.Size);
 
-  // Replace: the row keeps showing the values from before.
-  bool replaced = false;
-  if (c_.ReplaceCategory && item.Category != c_.NewCategory) {
-    item.Category = c_.NewCategory;
-    replaced = true;
-  }
-  if (c_.ReplaceComments && item.Comments != c_.NewComments) {
-    item.Comments = c_.NewComments;
-    replaced = true;
-  }
-  if (replaced) {
-    lib_.Modified = true;
-    lib_.ReportItemChanged(&item);
-  }
+  // Replace: only noted here, and done once the walk is complete, so that a
+  // stop or a failure leaves every entry as it was. The row keeps showing
+  // the values from before.
+  if ((c_.ReplaceCategory && item.Category != c_.NewCategory) ||
+      (c_.ReplaceComments && item.Comments != c_.NewComments))
+    toReplace_.push_back(&item);
 
   if (TColNode* link = item.ColNode ? item.ColNode : record.Volume->ColNode) AddCollectionRow(link);
+}
+
+void TRun::Replace() {
+  for (TLibFolderItem* item : toReplace_) {
+    if (c_.ReplaceCategory) item->Category = c_.NewCategory;
+    if (c_.ReplaceComments) item->Comments = c_.NewComments;
+    lib_.ReportItemChanged(item);
+  }
+  if (!toReplace_.empty()) lib_.Modified = true;
+  toReplace_.clear();
 }
 
 void TRun::AddCollectionRow(TColNode* node) {
@@ -436,6 +443,7 @@ TSearchResult TSearch::Run(const TSearchCriteria& criteria, TOperation& op) {
       }
       run.FinishDuplicateCounts();
       if (criteria.FindDuplicates) run.UpdateDuplicateCounts();  // step 7
+      run.Replace();
     }
   } catch (const ECanceled& e) {
     result.Error = TextOf(e, op.Texts());

@@ -16,7 +16,8 @@
 //   case folding, the platform's rule) instead of upper-casing them; each
 //   criterion is folded once per run.
 // - A replace that changes an entry's category or comments marks the library
-//   modified, so the change is saved.
+//   modified, so the change is saved. It changes entries only once the walk
+//   is complete: after a stop or a failure no entry is changed.
 // - The window's Stop button is the caller's: Run sets ProcessStopped only.
 // - A date of 0 ("no date") shows as an empty Date cell.
 // - A selected node listed twice is visited once.

@@ -209,6 +209,40 @@ TEST_F(CliSafetyTest, ACtrlCAfterTheWalkDoesNotThrowTheScanAway) {
   EXPECT_NE(std::find(volumes.begin(), volumes.end(), "New"), volumes.end());
 }
 
+// A replace is all or none: Ctrl+C during the search leaves the file as it
+// was, and a replace that was let finish rewrote every match.
+TEST_F(CliSafetyTest, ACtrlCDuringAReplaceSavesNothing) {
+  const std::string lib = BigLibrary("lib.twl", 20, 15000);
+  std::mt19937 random(11);
+  int canceled = 0;
+  for (int round = 0; round < 8; ++round) {
+    SCOPED_TRACE(round);
+    const std::string category = "Gone " + std::to_string(round);
+    const TFileStamp before = TFileStamp::Of(lib);
+    TProcess p({"find", lib, "--replace-category", category});
+    ASSERT_TRUE(p.WaitFor("Loaded"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(random() % 20));
+    p.Signal(SIGINT);
+    const int status = p.Wait();
+    if (status == 1) {
+      ++canceled;
+      EXPECT_NE(p.err.find("Operation Canceled"), std::string::npos) << p.err;
+      EXPECT_EQ(TFileStamp::Of(lib), before);
+      continue;
+    }
+    ASSERT_EQ(status, 0) << p.err;
+    TTestHost h;
+    TGlobalData other(h, dir + "/data/");
+    OpenLibraryCommand(other, lib, false, false);
+    int replaced = 0;
+    other.CurrentLibrary->Folders.ForEach([&](TFolderNode* n) {
+      for (const auto& item : n->Data()->Items) replaced += item->Category == category;
+    });
+    EXPECT_EQ(replaced, 20 * 15000);
+  }
+  EXPECT_GT(canceled, 0);
+}
+
 TEST_F(CliSafetyTest, InputsThatAreNoFilesAreRefusedAtOnce) {
   const std::string lib = Path("lib.twl");
   ASSERT_EQ(Cli("new " + Q(lib)).status, 0);

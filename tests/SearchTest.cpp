@@ -328,6 +328,45 @@ TEST_F(SearchTest, ReplaceAsksAndMarksTheLibraryModified) {
   EXPECT_EQ(song->Category, "Jazz");
 }
 
+// A replace is all or none: a stop at any point of the walk (and of the
+// duplicate counts) changes no entry, and the library stays unmodified.
+TEST_F(SearchTest, AStoppedReplaceChangesNothing) {
+  g->ConfirmReplace = false;
+  int stopped = 0;
+  for (const bool duplicates : {false, true}) {
+    for (int stopAt = 1; stopAt <= 12; ++stopAt) {
+      SCOPED_TRACE(::testing::Message() << "duplicates " << duplicates << ", stop at pump " << stopAt);
+      Lib().Clear();
+      Lib().Modified = false;
+      Build();
+      host.Pumps = 0;
+      host.StopAtPump = stopAt;
+      const TSearchResult r = Run({.ReplaceCategory = true,
+                                   .NewCategory = "Jazz",
+                                   .ReplaceComments = true,
+                                   .NewComments = "new words",
+                                   .FindDuplicates = duplicates});
+      host.StopAtPump = 0;
+      std::vector<std::string> categories, comments;
+      for (TLibFolderItem* item : {a, song, live, zip, c}) {
+        categories.push_back(item->Category);
+        comments.push_back(item->Comments);
+      }
+      if (r.Canceled) {
+        ++stopped;
+        EXPECT_EQ(categories, (std::vector<std::string>{"", "", "Music Live", "", ""}));
+        EXPECT_EQ(comments, (std::vector<std::string>{"", "", "great Rock gig", "", ""}));
+        EXPECT_FALSE(Lib().Modified);
+      } else {
+        EXPECT_EQ(categories, std::vector<std::string>(5, "Jazz"));
+        EXPECT_EQ(comments, std::vector<std::string>(5, "new words"));
+        EXPECT_TRUE(Lib().Modified);
+      }
+    }
+  }
+  EXPECT_GT(stopped, 4);
+}
+
 TEST_F(SearchTest, StopKeepsTheRowsFoundSoFar) {
   Build();
   host.StopAtPump = 2;
