@@ -549,20 +549,28 @@ void TLibObj::SortVolumes() {
 }
 
 void TLibObj::RecountTotals() {
-  VolumeCount = Folders.TopCount();
-  FolderCount = FileCount = 0;
-  TotalSize = 0;
-  Folders.ForEach([&](TFolderNode* n) {
+  const TLibTotals totals = CountTotals();
+  VolumeCount = totals.Volumes;
+  FolderCount = totals.Folders;
+  FileCount = totals.Files;
+  TotalSize = totals.Size;
+  CountsValid = true;
+}
+
+TLibTotals TLibObj::CountTotals() const {
+  TLibTotals totals;
+  totals.Volumes = Folders.TopCount();
+  for (const TFolderNode* n = Folders.GetFirstNode(); n; n = n->GetNext()) {
     for (const auto& item : n->Data()->Items) {
       if (item->IsFolder) {
-        ++FolderCount;
+        ++totals.Folders;
       } else {
-        ++FileCount;
-        TotalSize = AddSizes(TotalSize, item->Size);
+        ++totals.Files;
+        totals.Size = AddSizes(totals.Size, item->Size);
       }
     }
-  });
-  CountsValid = true;
+  }
+  return totals;
 }
 
 TFolderNode* TLibObj::FindFolderNode(TFolderNode* start, const std::string& path) const {

@@ -196,6 +196,26 @@ struct TRecording {
   bool ApplyToFiles = false;
 };
 
+// The statistics RecountTotals keeps in the library.
+struct TLibTotals {
+  int32_t Volumes = 0;
+  int32_t Folders = 0;  // folder entries, archives included
+  int32_t Files = 0;    // file entries, archive members included
+  int64_t Size = 0;     // of the file entries
+};
+
+// What a save wrote, for the library to take on afterwards (ApplySave):
+// the save itself changes nothing in the library it writes.
+struct TSavedLibrary {
+  std::string FileName;
+  TLibTotals Totals;
+  int32_t FolderRecords = 0;
+  int32_t CollectionRecords = 0;
+  int32_t Categories = 0;
+  std::string StampedFile;  // links resolved
+  TFileStamp Stamp;
+};
+
 // What CheckSerialDuplicates found.
 struct TSerialCheck {
   bool Unique = true;
@@ -271,6 +291,7 @@ class TLibObj {
   TFolderNode* AdoptVolume(TLibObj& from, int index);
 
   void RecountTotals();
+  TLibTotals CountTotals() const;
   TFolderNode* FindFolderNode(TFolderNode* start, const std::string& path) const;
   TFolderNode* FindNodeByText(const std::string& text) const;
   static TFolderNode* RootOf(TFolderNode* node);
@@ -329,7 +350,14 @@ class TLibObj {
   // holding its writer's lock meanwhile and removing the temporary files
   // killed saves left. Refuses with "errFileChanged" when the file the
   // library was read from changed since.
-  void SaveLibrary(const std::string& file, TOperation& op);
+  void SaveLibrary(const std::string& file, TOperation& op) { ApplySave(WriteLibrary(file, op)); }
+  // The save without its outcome: it only reads the library, so that a
+  // worker may write it while the window's thread goes on reading it. The
+  // thread that owns the library then applies the outcome.
+  TSavedLibrary WriteLibrary(const std::string& file, TOperation& op) const;
+  // Takes on a completed save: file name, stamp, header counts and totals,
+  // and Modified false.
+  void ApplySave(const TSavedLibrary& saved);
   // The volumes of this serial and source folder, and the question that
   // names them in the texts given.
   TSerialCheck CheckSerialDuplicates(const std::string& serial, const std::string& path,
@@ -371,7 +399,7 @@ class TLibObj {
   // A folder record for `path` as the last child of `parent`.
   TFolderNode* AddChildFolder(TFolderNode* parent, const std::string& path);
   void LoadRecords(class TLibFile& file, bool merge, bool is22, TOperation& op);
-  void WriteRecords(class TLibFile& file, TOperation& op);
+  void WriteRecords(class TLibFile& file, TOperation& op) const;
 
   // The kept-size rule for an entry just recorded.
   void KeepSize(TLibFolderItem* item);

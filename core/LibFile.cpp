@@ -192,14 +192,14 @@ void TLibFile::Commit() {
 
 // ----------------------------------------------------------------- records
 
-void TLibFile::WriteHeader(const TLibObj& lib) {
+void TLibFile::WriteHeader(const TLibObj& lib, int32_t folderRecords, int32_t collectionRecords, int32_t categories) {
   SetRecordName("library header");
   WriteStr(lib.Version);
   WriteStr(lib.Comments);
-  WriteInt32(lib.FolderRecordCount);
-  WriteInt32(lib.CollectionRecordCount);
+  WriteInt32(folderRecords);
+  WriteInt32(collectionRecords);
   WriteStr(lib.Category);
-  WriteInt32(lib.CategoryCount);
+  WriteInt32(categories);
 }
 
 void TLibFile::ReadHeader(TLibObj& lib) {
@@ -211,16 +211,16 @@ void TLibFile::ReadHeader(TLibObj& lib) {
   ReadInt32(lib.CategoryCount);
 }
 
-void TLibFile::WriteFolder(const TLibFolder& f) {
+void TLibFile::WriteFolder(const TLibFolder& f, int32_t level, int32_t absIndex) {
   WriteStr(f.Name);
   WriteDate(f.Date);
   WriteStr(f.Category);
   WriteStr(f.Comments);
   WriteStr(f.Location);
-  WriteInt32(f.Level);
+  WriteInt32(level);
   WriteInt32(f.IsFolder);
   WriteInt32(f.Items.Count());
-  WriteInt32(f.AbsIndex);
+  WriteInt32(absIndex);
   WriteStr(f.Serial);
   WriteStr(f.SourcePath);
   ++counters_.Folders;
@@ -280,13 +280,13 @@ void TLibFile::ReadEntry23(TLibFolderItem& item) {
   }
 }
 
-void TLibFile::WriteColItem(const TLibColItem& c) {
+void TLibFile::WriteColItem(const TLibColItem& c, int32_t level, int32_t folderIndex) {
   WriteStr(c.Caption);
   WriteInt32(c.Kind);
-  WriteInt32(c.Level);
+  WriteInt32(level);
   WriteStr(c.Memo);
   WriteStr(c.Url);
-  WriteInt32(c.FolderIndex);
+  WriteInt32(folderIndex);
   WriteStr(c.Path);
   WriteInt32(c.ImageIndex);
   ++counters_.Collections;

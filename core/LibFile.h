@@ -83,14 +83,16 @@ class TLibFile {
   void ReadByte(bool& v);
 
   // --- records ---
-  void WriteHeader(const TLibObj& lib);
+  // The writers take the counts and tree positions from the caller, which
+  // computes them for this file: the records themselves are only read.
+  void WriteHeader(const TLibObj& lib, int32_t folderRecords, int32_t collectionRecords, int32_t categories);
   void ReadHeader(TLibObj& lib);
-  void WriteFolder(const TLibFolder& f);
+  void WriteFolder(const TLibFolder& f, int32_t level, int32_t absIndex);
   void ReadFolder(TLibFolder& f);
   void WriteEntry(const TLibFolderItem& item);
   void ReadEntry22(TLibFolderItem& item);
   void ReadEntry23(TLibFolderItem& item);
-  void WriteColItem(const TLibColItem& c);
+  void WriteColItem(const TLibColItem& c, int32_t level, int32_t folderIndex);
   void ReadColItem(TLibColItem& c);
 
   // Writes what is buffered, flushes it to disk and closes the file; raises

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <optional>
+#include <unordered_map>
 
 #include "base/Error.h"
 #include "base/Messages.h"
@@ -236,9 +237,10 @@ void TLibObj::LoadRecords(TLibFile& f, bool merge, bool is22, TOperation& op) {
   }
 }
 
-void TLibObj::SaveLibrary(const std::string& file, TOperation& op) {
-  FileName = file;
-  RecountTotals();
+TSavedLibrary TLibObj::WriteLibrary(const std::string& file, TOperation& op) const {
+  TSavedLibrary saved;
+  saved.FileName = file;
+  saved.Totals = CountTotals();
   const std::string target = ResolveLinks(file);
   std::unique_ptr<TFileLock> ownLock;
   if (!writerLock_ || writerLock_->Target() != target)
@@ -248,36 +250,58 @@ void TLibObj::SaveLibrary(const std::string& file, TOperation& op) {
   if (const TFileStamp now = TFileStamp::Of(target); target == stampedFile_ && now.Exists && now != stamp_)
     throw EError("errFileChanged", {file});
 
-  TProgressScope progress(op, op.Text("msgsSaving", {FileName}), FolderCount);
+  TProgressScope progress(op, op.Text("msgsSaving", {file}), saved.Totals.Folders);
   try {
     // The new file is written beside the old one and replaces it only when
     // complete and on disk: a failed or stopped save leaves the old file as it was.
     TAtomicFile out(target, file);
     {
       TLibFile f(out.TempName(), TLibFile::TMode::Create, file);
-      FolderRecordCount = static_cast<int32_t>(Folders.Count());
-      CollectionRecordCount = static_cast<int32_t>(Collections.Count());
-      CategoryCount = Categories.Count();
-      f.WriteHeader(*this);
+      saved.FolderRecords = static_cast<int32_t>(Folders.Count());
+      saved.CollectionRecords = static_cast<int32_t>(Collections.Count());
+      saved.Categories = Categories.Count();
+      f.WriteHeader(*this, saved.FolderRecords, saved.CollectionRecords, saved.Categories);
       WriteRecords(f, op);
       f.Commit();
     }
-    stamp_ = out.Commit();
-    stampedFile_ = target;
+    saved.Stamp = out.Commit();
+    saved.StampedFile = target;
   } catch (const EValueTooLong& e) {
     throw EError("errValueTooLong", {e.Record(), std::to_string(e.Length())});
   }
-  progress.Close(op.Text("msgsSaved", {FileName}));
+  progress.Close(op.Text("msgsSaved", {file}));
+  return saved;
+}
+
+void TLibObj::ApplySave(const TSavedLibrary& saved) {
+  FileName = saved.FileName;
+  VolumeCount = saved.Totals.Volumes;
+  FolderCount = saved.Totals.Folders;
+  FileCount = saved.Totals.Files;
+  TotalSize = saved.Totals.Size;
+  CountsValid = true;
+  FolderRecordCount = saved.FolderRecords;
+  CollectionRecordCount = saved.CollectionRecords;
+  CategoryCount = saved.Categories;
+  stampedFile_ = saved.StampedFile;
+  stamp_ = saved.Stamp;
   Modified = false;
 }
 
-void TLibObj::WriteRecords(TLibFile& f, TOperation& op) {
+void TLibObj::WriteRecords(TLibFile& f, TOperation& op) const {
+  // Positions are counted here rather than stored in the records: the
+  // writer only reads the library. Collection links name their folder by
+  // its position, so the positions of linked folders are kept on the way.
+  std::unordered_map<const TLibFolder*, int32_t> linkedIndex;
+  for (const TColNode* n = Collections.GetFirstNode(); n; n = n->GetNext())
+    if (const TLibFolder* folder = n->Data()->Folder) linkedIndex.emplace(folder, -1);
   int64_t written = 0;
-  for (TFolderNode* n = Folders.GetFirstNode(); n; n = n->GetNext()) {
-    TLibFolder& folder = *n->Data();
-    folder.StoreTreePosition();
+  int32_t absIndex = 0;
+  for (const TFolderNode* n = Folders.GetFirstNode(); n; n = n->GetNext(), ++absIndex) {
+    const TLibFolder& folder = *n->Data();
+    if (auto it = linkedIndex.find(&folder); it != linkedIndex.end()) it->second = absIndex;
     try {
-      f.WriteFolder(folder);
+      f.WriteFolder(folder, n->Level(), absIndex);
     } catch (const EValueTooLong& e) {
       throw EValueTooLong(folder.GetPath(), e.Length());
     }
@@ -294,11 +318,11 @@ void TLibObj::WriteRecords(TLibFile& f, TOperation& op) {
     }
   }
   written = 0;
-  for (TColNode* n = Collections.GetFirstNode(); n; n = n->GetNext()) {
-    TLibColItem& c = *n->Data();
-    c.StoreTreePosition();
+  for (const TColNode* n = Collections.GetFirstNode(); n; n = n->GetNext()) {
+    const TLibColItem& c = *n->Data();
+    const int32_t folderIndex = c.Folder ? linkedIndex.at(c.Folder) : -1;
     try {
-      f.WriteColItem(c);
+      f.WriteColItem(c, n->Level(), folderIndex);
     } catch (const EValueTooLong& e) {
       throw EValueTooLong(c.Caption, e.Length());
     }

@@ -249,14 +249,18 @@ void TMainWindow::ReloadLibrary() {
 }
 
 bool TMainWindow::SaveTo(const std::string& file) {
-  // Saving only reads the records; the commands are off meanwhile, so
-  // nothing changes them.
+  // The save only reads the library while the views go on reading it too;
+  // what it changes (file name, totals, Modified) is applied here, on the
+  // window's thread, once it has ended.
   bool ok = false;
-  const bool started = RunDetached([lib = g_.CurrentLibrary.get(), file](TOperation& op) { lib->SaveLibrary(file, op); },
-                                   [this, &ok](const TOperationRunner::TOutcome& outcome) {
-                                     ok = outcome.Error.empty() && !outcome.Canceled;
-                                     sb_main->SetText(0, Q(Library().FileName));
-                                   });
+  auto saved = std::make_shared<TSavedLibrary>();
+  const bool started = RunDetached(
+      [lib = g_.CurrentLibrary.get(), file, saved](TOperation& op) { *saved = lib->WriteLibrary(file, op); },
+      [this, &ok, saved](const TOperationRunner::TOutcome& outcome) {
+        ok = outcome.Error.empty() && !outcome.Canceled;
+        if (ok) Library().ApplySave(*saved);
+        sb_main->SetText(0, Q(Library().FileName));
+      });
   if (!started) return false;
   runner_->Wait();
   return ok;

@@ -8,6 +8,7 @@
 #include <QTabBar>
 #include <QTableWidget>
 #include <QTextEdit>
+#include <QTimer>
 #include <QPlainTextEdit>
 #include <QToolBar>
 #include <QTreeView>
@@ -69,6 +70,7 @@ class MainWindowTest : public QObject {
   void LayoutSurvivesARestart();
   void NewLibraryCountsAsModified();
   void BusyLibraryKeepsTheSelection();
+  void SaveOnTheWorkerLeavesTheViewsUsable();
 };
 
 void MainWindowTest::OpenFillsTreeListBarsAndInfo() {
@@ -444,6 +446,73 @@ void MainWindowTest::BusyLibraryKeepsTheSelection() {
   // The log line of the worker reached the messages pane.
   f.host.FlushLog();
   QVERIFY(w.msgs->toPlainText().contains("working"));
+}
+
+// The save reads the library on the worker while the window's thread goes
+// on browsing it: moving through the tree refills the list and the bars
+// (file name, totals), the views repaint, and the fields a save takes on
+// (file name, totals, Modified, tree positions) are read meanwhile. Under
+// the race checker any write of them by the save is reported. The window
+// takes on the outcome once the save is done; a failed save leaves file
+// name and Modified as they were.
+void MainWindowTest::SaveOnTheWorkerLeavesTheViewsUsable() {
+  TWindowFixture f;
+  const QString file = f.Path("big.twl");
+  {
+    TLibObj lib;
+    for (int v = 0; v < 4; ++v) {
+      TFolderNode* volume = Volume(lib, "Disc " + std::to_string(v));
+      for (int d = 0; d < 300; ++d) {
+        TFolderNode* folder = Folder(lib, volume, "folder " + std::to_string(d));
+        for (int i = 0; i < 40; ++i) File(lib, folder, "file " + std::to_string(i) + ".txt", i);
+      }
+    }
+    TQuietOperation op;
+    lib.SaveLibrary(S(file), op);
+  }
+  f.Open(file);
+  TMainWindow& w = *f.window;
+  TLibObj& lib = w.Library();
+  lib.Modified = true;
+  w.SelectFolderNode(lib.Folders.Top(0));
+  w.tvNodes->setFocus();
+
+  int duringSave = 0;
+  int64_t seen = 0;
+  QTimer browse;
+  browse.setInterval(0);
+  QObject::connect(&browse, &QTimer::timeout, [&] {
+    if (!w.OperationRunning()) return;
+    ++duringSave;
+    QTest::keyClick(w.tvNodes, Qt::Key_Down);
+    w.tvNodes->viewport()->repaint();
+    w.lvDetails->viewport()->repaint();
+    seen += static_cast<int64_t>(lib.FileName.size()) + lib.FolderCount + lib.FileCount + lib.TotalSize +
+            lib.VolumeCount + lib.FolderRecordCount + lib.CollectionRecordCount + lib.Modified;
+    for (TFolderNode* n = lib.Folders.GetFirstNode(); n; n = n->GetNext())
+      seen += n->Data()->Level + n->Data()->AbsIndex;
+  });
+  browse.start();
+  const QString saved = f.Path("saved.twl");
+  w.SaveLibraryAs(saved);
+  browse.stop();
+  QVERIFY(duringSave > 0);
+  QVERIFY(seen != 0);
+  QCOMPARE(Q(lib.FileName), saved);
+  QVERIFY(!lib.Modified);
+  QCOMPARE(lib.FileCount, 4 * 300 * 40);
+  QCOMPARE(w.sb_main->Text(0), saved);
+  QVERIFY(f.Messages.empty());
+
+  // A save that fails changes nothing the window shows.
+  lib.Modified = true;
+  const QString nowhere = f.Path("missing/folder/lib.twl");
+  w.SaveLibraryAs(nowhere);
+  QCOMPARE(f.Messages.size(), size_t(1));
+  QCOMPARE(f.Messages[0].second, TMsgKind::Error);
+  QCOMPARE(Q(lib.FileName), saved);
+  QVERIFY(lib.Modified);
+  QCOMPARE(w.sb_main->Text(0), saved);
 }
 
 QTEST_MAIN(MainWindowTest)
