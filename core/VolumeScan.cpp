@@ -1,5 +1,8 @@
 #include "core/VolumeScan.h"
 
+#include <algorithm>
+#include <unordered_set>
+
 #include "base/DateTime.h"
 #include "base/Error.h"
 #include "base/FileUtils.h"
@@ -37,7 +40,76 @@ void KeepUnwalked(TFolderNode* selected, int32_t levels, bool foldersOnly) {
   }
 }
 
+// Adds the mark to a folder entry; false when it had it already.
+bool MarkUnscanned(TLibFolderItem& entry) {
+  if (IsUnscanned(entry)) return false;
+  entry.TagInfo.Tags.emplace_back(kUnscannedLine);
+  return true;
+}
+
+// The entry of a folder record in its parent's listing; none for a volume.
+TLibFolderItem* EntryOf(const TLibFolder& folder) {
+  return folder.Parent ? folder.Parent->Items.FindExact(folder.Name) : nullptr;
+}
+
+// The walk reads this folder now: its entry is no longer unknown.
+void ClearUnscanned(TLibObj& lib, TFolderNode* node) {
+  if (!node) return;
+  TLibFolderItem* entry = EntryOf(*node->Data());
+  if (!entry || !IsUnscanned(*entry)) return;
+  std::erase_if(entry->TagInfo.Tags, [](const std::string& line) { return line == kUnscannedLine; });
+  lib.ReportItemChanged(entry);
+}
+
+// After a stopped walk of `root`: marks every folder below it that the walk
+// would have read but did not get to (a folder entry without a folder record
+// within the level limit, unless it could not be read), and the folder whose
+// listing the stop cut short. Logs the count with the first paths.
+void MarkUnreadFolders(TLibObj& lib, const std::string& root, int32_t levels, const std::string& cutShort,
+                       const std::vector<std::string>& unreadable) {
+  TFolderNode* start = lib.FindFolderNode(lib.CurVolumeNode, root);
+  if (!start) return;
+  const std::unordered_set<std::string> skipped(unreadable.begin(), unreadable.end());
+  std::vector<std::string> paths;
+  auto mark = [&](TLibFolderItem& entry, const std::string& path) {
+    if (MarkUnscanned(entry)) lib.ReportItemChanged(&entry);
+    paths.push_back(path);
+  };
+  TFolderNode* end = start->GetNextSkippingChildren();
+  for (TFolderNode* n = start; n != end; n = n->GetNext()) {
+    // Folders the level limit keeps the walk out of are not missed.
+    if (levels > 0 && n->Level() - start->Level() + 1 >= levels) continue;
+    TLibFolder* folder = n->Data();
+    const std::string base = folder->GetSourcePath();
+    for (const auto& item : folder->Items) {
+      if (!item->IsFolder || item->GetTargetFolder() != folder) continue;
+      const std::string path = base + item->Name + "/";
+      if (skipped.contains(path) || skipped.contains(base + item->Name)) continue;
+      mark(*item, path);
+    }
+  }
+  if (TFolderNode* cut = cutShort.empty() ? nullptr : lib.FindFolderNode(lib.CurVolumeNode, AddSlash(cutShort))) {
+    // A volume has no entry to carry the mark: the log line names it.
+    if (TLibFolderItem* entry = EntryOf(*cut->Data()))
+      mark(*entry, cut->Data()->GetSourcePath());
+    else
+      paths.push_back(cut->Data()->GetSourcePath());
+  }
+  TOperation* op = lib.Recording().Op;
+  if (paths.empty() || !op) return;
+  constexpr size_t kNamed = 5;
+  std::string list;
+  for (size_t i = 0; i < paths.size() && i < kNamed; ++i) list += (i ? ", " : "") + paths[i];
+  if (paths.size() > kNamed) list += ", ...";
+  op->Log(op->Text("msgsUnscanned", {std::to_string(paths.size()), list}));
+}
+
 }  // namespace
+
+bool IsUnscanned(const TLibFolderItem& item) {
+  const auto& tags = item.TagInfo.Tags;
+  return std::find(tags.begin(), tags.end(), kUnscannedLine) != tags.end();
+}
 
 std::vector<std::string> ScanFolder(TLibObj& lib, const std::string& root, int32_t levels, bool foldersOnly) {
   TOperation* op = lib.Recording().Op;
@@ -47,15 +119,25 @@ std::vector<std::string> ScanFolder(TLibObj& lib, const std::string& root, int32
   // The scan uses the events only, and walks its folder however deep it lies.
   finder.CollectNames = false;
   finder.SpecLimit = std::string::npos;
+  // The folder whose listing a stop cut short.
+  std::string cutShort;
   finder.OnDirectory = [&](const std::string& dir, const TSearchRec& rec) {
-    if (stopped())
+    if (stopped()) {
       finder.Aborted = true;
-    else
-      lib.AddFolderPath(dir, DateOf(rec));
+      return;
+    }
+    lib.AddFolderPath(dir, DateOf(rec));
+    ClearUnscanned(lib, lib.CurFolderNode);
   };
   finder.OnFile = [&](const std::string& dir, const TSearchRec& rec) {
-    if (stopped()) finder.Aborted = true;
+    if (stopped()) {
+      if (!finder.Aborted) cutShort = dir;
+      finder.Aborted = true;
+    }
     lib.AddEntry(dir, rec.Name, rec.Size, DateOf(rec), rec.IsDirectory(), true);
+    // A stop that came while the entry was in hand may have kept it out.
+    if (cutShort.empty() && stopped() && !(lib.CurFolderNode && lib.CurFolderNode->Data()->Items.FindExact(rec.Name)))
+      cutShort = dir;
   };
   std::vector<std::string> unreadable;
   // What could not be read may still be there: an update must not take it
@@ -69,6 +151,7 @@ std::vector<std::string> ScanFolder(TLibObj& lib, const std::string& root, int32
     if (op) op->Step(std::string(), -1);
   };
   finder.Start(AddSlash(root) + "*.*", levels, foldersOnly);
+  if (stopped()) MarkUnreadFolders(lib, AddSlash(root), levels, cutShort, unreadable);
   return unreadable;
 }
 

@@ -24,10 +24,19 @@ struct TScanResult {
   TSortedStrings TagNames{TDuplicates::Ignore};
 };
 
+// The tag line a folder entry carries while its folder was never read: a
+// walk was stopped before it got there, so the folder is not empty but
+// unknown. A tag line keeps the fact in the file as any reader of the format
+// takes it; a walk that reads the folder (an update) removes it.
+inline constexpr const char* kUnscannedTag = "Unscanned";
+inline constexpr const char* kUnscannedLine = "Unscanned=yes";
+bool IsUnscanned(const TLibFolderItem& item);
+
 // Walks `root` (ending with "/") into the library's CurVolumeNode, as both
 // commands do: directories through AddFolderPath, entries through AddEntry,
 // under the library's recording context. What cannot be read is logged and
-// keeps its records; returns those paths.
+// keeps its records; returns those paths. A stopped walk marks the folders
+// it did not read (see kUnscannedTag) and logs how many and which.
 std::vector<std::string> ScanFolder(TLibObj& lib, const std::string& root, int32_t levels, bool foldersOnly);
 
 // What the add-volume dialog hands to its command.

@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "core/LibClasses.h"
+#include "core/VolumeScan.h"
 #include "tests/ByteWriter.h"
 #include "tests/CliRun.h"
 #include "tests/Fixture.h"
@@ -274,6 +275,13 @@ TEST_F(CliScanTest, CtrlCStopsTheScanAndSavesWhatWasRecorded) {
   ASSERT_EQ(Lib().Folders.TopCount(), 1);
   Lib().RecountTotals();
   EXPECT_LT(Lib().FileCount, 20000);
+  // What the walk did not read is named and, in the file, marked.
+  EXPECT_NE(seen.find("Stopped before "), std::string::npos) << seen;
+  int marked = 0;
+  Lib().Folders.ForEach([&](TFolderNode* n) {
+    for (const auto& item : n->Data()->Items) marked += IsUnscanned(*item);
+  });
+  EXPECT_TRUE(marked > 0 || Lib().Folders.Top(0)->Data()->Items.Count() < 20) << marked;
 }
 
 }  // namespace

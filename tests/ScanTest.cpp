@@ -13,6 +13,8 @@
 #include "base/DateTime.h"
 #include "base/Error.h"
 #include "core/VolumeScan.h"
+#include "state/Commands.h"
+#include "tests/ByteWriter.h"
 #include "tests/Fixture.h"
 #include "tests/ScanTree.h"
 
@@ -245,6 +247,78 @@ TEST_F(ScanTest, StopKeepsWhatWasRecorded) {
   EXPECT_EQ(CountLogPrefix(host, "Added "), 1);
   EXPECT_TRUE(Lib().Modified);
   EXPECT_EQ(v->Data()->KeptSize, recorded);
+}
+
+// A stop anywhere in the walk leaves no folder that passes for empty: each
+// folder the walk did not read, or did not read to the end, carries the
+// mark; the mark survives the file, and an update reads those folders.
+TEST_F(ScanTest, StopMarksTheFoldersItDidNotReadAndAnUpdateReadsThem) {
+  for (int f = 0; f < 4; ++f) MakeFile(root + "r" + std::to_string(f), 1);
+  for (int d = 0; d < 5; ++d) {
+    const std::string dirName = root + "d" + std::to_string(d) + "/";
+    for (int f = 0; f < 4; ++f) MakeFile(dirName + "f" + std::to_string(f), 1);
+    for (int f = 0; f < 3; ++f) MakeFile(dirName + "s/g" + std::to_string(f), 1);
+  }
+  // Folders a later walk reads are appended: the order of the lines may differ.
+  auto sorted = [](std::vector<std::string> lines) {
+    std::sort(lines.begin(), lines.end());
+    return lines;
+  };
+  std::vector<std::string> wholeLines = Dump(Add({.Title = "Whole"}));
+  for (std::string& line : wholeLines) line.replace(line.find("Whole"), 5, "V");
+  wholeLines = sorted(wholeLines);
+
+  int markedRuns = 0;
+  for (int stopAt = 2; stopAt <= 50; stopAt += 4) {
+    SCOPED_TRACE(stopAt);
+    Lib().Clear();
+    host.Log.clear();
+    host.StopAtPump = host.Pumps + stopAt;
+    TFolderNode* v = Add({.Title = "V"});
+    host.StopAtPump = 0;
+    // A folder that holds fewer entries than the medium has is marked, by
+    // its entry; a folder entry without a folder record is one never read.
+    int marked = 0;
+    TFolderNode* end = v->GetNextSkippingChildren();
+    for (TFolderNode* n = v; n != end; n = n->GetNext()) {
+      const TLibFolder* folder = n->Data();
+      const auto onMedium = std::distance(fs::directory_iterator(folder->GetSourcePath()), fs::directory_iterator());
+      const TLibFolderItem* entry = folder->Parent ? folder->Parent->Items.FindExact(folder->Name) : nullptr;
+      if (entry) {
+        EXPECT_EQ(IsUnscanned(*entry), folder->Items.Count() < onMedium) << folder->GetPath();
+      }
+      for (const auto& item : folder->Items) {
+        if (!item->IsFolder) continue;
+        if (item->GetTargetFolder() == folder) {
+          EXPECT_TRUE(IsUnscanned(*item)) << item->GetItemPath();
+        }
+        marked += IsUnscanned(*item);
+      }
+    }
+    const bool stopped = sorted(Dump(v)) != wholeLines;
+    EXPECT_EQ(CountLogPrefix(host, "Stopped before "), stopped ? 1 : 0) << ::testing::PrintToString(host.Log);
+    if (marked == 0) continue;
+    ++markedRuns;
+
+    // The marks go through the file as tag lines of a 2.3 file.
+    const std::string file = Path("stopped.twl");
+    SaveLibraryCommand(*g, file);
+    EXPECT_EQ(ReadFile(file).substr(4, 11), "Tarnwex 2.3");
+    Lib().Clear();
+    LoadLibraryNow(*g, file, false);
+    v = Lib().Folders.Top(0);
+    int loaded = 0;
+    for (TFolderNode* n = v; n; n = n->GetNext())
+      for (const auto& item : n->Data()->Items) loaded += IsUnscanned(*item);
+    EXPECT_EQ(loaded, marked);
+
+    // An update reads them: the volume is whole and no mark is left.
+    UpdateVolumeCommand(*g, v, {.Folder = root});
+    EXPECT_EQ(sorted(Dump(v)), wholeLines);
+    for (TFolderNode* n = v; n; n = n->GetNext())
+      for (const auto& item : n->Data()->Items) EXPECT_FALSE(IsUnscanned(*item)) << item->GetItemPath();
+  }
+  EXPECT_GT(markedRuns, 2);
 }
 
 TEST_F(ScanTest, DuplicateSerialAsksAndCanCancel) {

@@ -35,6 +35,7 @@
 #include "base/Error.h"
 #include "base/FileUtils.h"
 #include "core/FileFind.h"
+#include "core/VolumeScan.h"
 #include "base/TextUtils.h"
 #include "state/Commands.h"
 #include "tags/TagClasses.h"
@@ -154,12 +155,17 @@ void TMainWindow::UpdateInfoPanel() {
         const size_t eq = line.find('=');
         // A tag whose name has no caption in the tag list shows its name.
         std::string key = line.substr(0, eq);
-        if (key.empty()) {
-          const std::string& tag = item->TagInfo.Tags[static_cast<size_t>(row)];
+        std::string value = eq == std::string::npos ? std::string() : line.substr(eq + 1);
+        const std::string& tag = item->TagInfo.Tags[static_cast<size_t>(row)];
+        if (tag == kUnscannedLine) {
+          // The mark of a folder a stopped walk never read, in the user's words.
+          key = g_.GetText("infoUnscanned");
+          value = g_.GetText("infoUnscannedHint");
+        } else if (key.empty()) {
           key = tag.substr(0, tag.find('='));
         }
         infovle->setItem(row, 0, new QTableWidgetItem(Q(key)));
-        infovle->setItem(row, 1, new QTableWidgetItem(eq == std::string::npos ? QString() : Q(line.substr(eq + 1))));
+        infovle->setItem(row, 1, new QTableWidgetItem(Q(value)));
       }
       return;
     }

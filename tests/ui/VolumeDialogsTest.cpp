@@ -16,6 +16,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTableWidget>
 #include <QTimer>
 #include <QTreeView>
 #include <chrono>
@@ -401,6 +402,24 @@ void VolumeDialogsTest::StopHalfwayKeepsWhatWasRecorded() {
   QVERIFY(!f.g->AddingVolume);
   QVERIFY(w.Command("miVAdd")->isEnabled());
   QVERIFY(!w.infoPan->isVisible());
+
+  // The folders the walk never read do not pass for empty ones: the log
+  // counts them, and the information panel of such a folder's row says so.
+  QVERIFY2(log.contains("Stopped before "), qPrintable(log));
+  QString unread;
+  for (const auto& item : volume->Data()->Items)
+    if (item->IsFolder && IsUnscanned(*item) && unread.isEmpty()) unread = Q(item->Name);
+  QVERIFY(!unread.isEmpty());
+  QAbstractItemModel* list = w.lvDetails->model();
+  QModelIndex unreadRow;
+  for (int r = 0; r < list->rowCount(); ++r)
+    if (list->index(r, 0).data().toString() == unread) unreadRow = list->index(r, 0);
+  QVERIFY(unreadRow.isValid());
+  w.lvDetails->scrollTo(unreadRow);
+  QTest::mouseClick(w.lvDetails->viewport(), Qt::LeftButton, {}, w.lvDetails->visualRect(unreadRow).center());
+  QCOMPARE(w.infovle->rowCount(), 1);
+  QCOMPARE(w.infovle->item(0, 0)->text(), QString("Not read"));
+  QVERIFY(w.infovle->item(0, 1)->text().contains("update the volume"));
 }
 
 void VolumeDialogsTest::DuplicateSerialQuestion_data() {
