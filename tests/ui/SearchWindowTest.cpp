@@ -116,6 +116,7 @@ class SearchWindowTest : public QObject {
   void exportWritesTheMatchesInListOrder();
   void rowsGoWithRemovedEntries();
   void escapeStopsARunningSearch();
+  void aStoppedReplaceChangesNothing();
   void layoutSurvivesARestart();
 };
 
@@ -508,6 +509,34 @@ void SearchWindowTest::escapeStopsARunningSearch() {
   // Escape without a search hides the window.
   QTest::keyClick(t.search, Qt::Key_Escape);
   QVERIFY(!t.search->isVisible());
+}
+
+// A replace is all or none: stopped half way, it has changed no entry and
+// leaves the library unmodified.
+void SearchWindowTest::aStoppedReplaceChangesNothing() {
+  TWindowTest t;
+  TLibObj& lib = t.window->Library();
+  TFolderNode* crowded = Volume(lib, "Crowded");
+  char name[16];
+  for (int i = 0; i < 300000; ++i) {
+    std::snprintf(name, sizeof name, "f%06d", i);
+    File(lib, crowded, name, i);
+  }
+  lib.Modified = false;
+  t.g->ConfirmReplace = false;
+  TfrmSearch& s = *t.search;
+  s.cbrepcat->setChecked(true);
+  s.edrepCat->setEditText("Sorted");
+  QVERIFY(s.StartSearch());
+  QTest::keyClick(t.search, Qt::Key_Escape);
+  t.Wait();
+  QVERIFY(s.Results().Result().Canceled);
+  QVERIFY(!lib.Modified);
+  int changed = 0;
+  lib.Folders.ForEach([&](TFolderNode* n) {
+    for (const auto& item : n->Data()->Items) changed += item->Category == "Sorted";
+  });
+  QCOMPARE(changed, 0);
 }
 
 void SearchWindowTest::layoutSurvivesARestart() {
