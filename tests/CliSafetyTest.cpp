@@ -2,6 +2,7 @@
 // once, a save killed or stopped half way, inputs that are no files, a full
 // disk, outputs named like inputs, crafted libraries. Run on the real binary.
 #include <fcntl.h>
+#include <sys/file.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -207,6 +208,47 @@ TEST_F(CliSafetyTest, ACtrlCAfterTheWalkDoesNotThrowTheScanAway) {
   EXPECT_EQ(p.err.find("Operation Canceled"), std::string::npos) << p.err;
   const auto volumes = Volumes(lib);
   EXPECT_NE(std::find(volumes.begin(), volumes.end(), "New"), volumes.end());
+}
+
+// SIGTERM and SIGHUP stop an export as Ctrl+C does: the tool ends on its
+// own, and the half-written temporary file goes with it.
+TEST_F(CliSafetyTest, AnExportEndedBySigtermOrSighupLeavesNoTemporary) {
+  const std::string lib = BigLibrary("lib.twl", 30, 20000);
+  for (const int sig : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(sig);
+    const std::string out = Path("out" + std::to_string(sig) + ".txt");
+    TProcess p({"export", lib, out});
+    ASSERT_TRUE(p.WaitFor("Exporting"));
+    p.Signal(sig);
+    EXPECT_EQ(p.Wait(), 1) << p.err;
+    EXPECT_NE(p.err.find("Operation Canceled"), std::string::npos) << p.err;
+    EXPECT_TRUE(Temporaries(out).empty()) << ::testing::PrintToString(Temporaries(out));
+    EXPECT_FALSE(fs::exists(out));
+  }
+}
+
+// A writer in a folder removes the temporaries of dead writers of any file
+// there, and none of a writer that still runs.
+TEST_F(CliSafetyTest, TemporariesOfDeadWritersGoWithTheNextWriteInTheirFolder) {
+  const std::string lib = Path("lib.twl");
+  ASSERT_EQ(Cli("add -q " + Q(lib) + " " + Q(Medium("a")) + " --title A").status, 0);
+  const std::string dead = Path(".report.txt.tarnwex-Ab12Cd"), live = Path(".other.twl.tarnwex-Xy34Zw");
+  const std::string unlike = Path(".report.txt.tarnwex-toolong1");
+  for (const std::string& f : {dead, live, unlike}) std::ofstream(f) << std::string(1000, 'x');
+  const int held = ::open(live.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  for (const std::string& args : {"export -q " + Q(lib) + " " + Q(Path("new.txt")), "resave -q --force " + Q(lib) + " " + Q(Path("copy.twl"))}) {
+    SCOPED_TRACE(args);
+    std::ofstream(dead) << "left by a killed export";
+    ASSERT_EQ(Cli(args).status, 0);
+    EXPECT_FALSE(fs::exists(dead));
+    EXPECT_TRUE(fs::exists(live));
+    EXPECT_TRUE(fs::exists(unlike));
+  }
+  ::close(held);
+  ASSERT_EQ(Cli("export -q " + Q(lib) + " " + Q(Path("new.txt"))).status, 0);
+  EXPECT_FALSE(fs::exists(live));
 }
 
 TEST_F(CliSafetyTest, InputsThatAreNoFilesAreRefusedAtOnce) {
