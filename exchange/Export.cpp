@@ -1,5 +1,6 @@
 #include "exchange/Export.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "base/AtomicFile.h"
@@ -254,6 +255,22 @@ void TExport::WriteEntry(const TLibFolderItem& item) {
   sink_->Write(kLineEnd);
 }
 
+void TExport::WriteVolumeLine(const TLibFolder& volume) {
+  // Only a text the import can read gets one, and only for what it carries.
+  auto checked = [&](int field) { return std::find(fields_.begin(), fields_.end(), field) != fields_.end(); };
+  if (volume.Parent || !checked(fVolume) || !checked(fPath) || !checked(fName)) return;
+  const bool category = checked(fCategory) && !volume.Category.empty();
+  const bool comments = checked(fComments) && !volume.Comments.empty();
+  if (!category && !comments) return;
+  // The volume's own line: its path and no name.
+  TLibFolderItem line;
+  line.Folder = const_cast<TLibFolder*>(&volume);
+  line.Date = volume.Date;
+  line.Category = volume.Category;
+  line.Comments = volume.Comments;
+  WriteEntry(line);
+}
+
 void TExport::Step(const std::string& status, int64_t position) {
   op_->Step(status, position);
   op_->CheckStop();
@@ -266,6 +283,7 @@ void TExport::ExportLibrary() {
   int64_t position = 0;
   for (TFolderNode* n = lib_.Folders.GetFirstNode(); n; n = n->GetNext()) {
     Step(n->Text, ++position);
+    WriteVolumeLine(*n->Data());
     for (const auto& item : n->Data()->Items) WriteEntry(*item);
   }
 }
@@ -278,6 +296,7 @@ void TExport::WriteNodeTree(TFolderNode* node) {
   };
   std::vector<TPending> stack{{node->Data(), 0}};
   CheckStop();
+  WriteVolumeLine(*node->Data());
   while (!stack.empty()) {
     TLibFolder* folder = stack.back().Folder;
     const int index = stack.back().Next++;

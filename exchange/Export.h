@@ -98,6 +98,10 @@ class TExport {
   std::string EntryLine(const TLibFolderItem& item) const;
   // Appends the entry's line to the file being written.
   void WriteEntry(const TLibFolderItem& item);
+  // A volume's own line, its path with an empty name, that carries its
+  // category and comments to the import; written before its entries when
+  // Volume, Path, Name and Category or Comments are written.
+  void WriteVolumeLine(const TLibFolder& volume);
 
   const TExportOptions& Options() const { return options_; }
 

@@ -479,6 +479,30 @@ void TTextImport::ApplyColumns(TLibObj& lib, const TImportLine& line, TImportRes
   }
 }
 
+// The volume's own line, as the export writes it: its category, comments
+// and location go to the volume.
+void TTextImport::ApplyToVolume(TLibObj& lib, const TImportLine& line, TImportResult& result) {
+  TLibFolder* volume = runVolume_->Data();
+  bool changed = false;
+  if (columns_.Category > 0 && !line.Category.empty()) {
+    volume->Category = line.Category;
+    changed = true;
+    if (lib.Categories.IndexOf(volume->Category) < 0) result.NewCategories.push_back(volume->Category);
+    AddUnique(lib.Categories, nullptr, volume->Category);
+  }
+  if (columns_.Comments > 0 && !line.Comments.empty()) {
+    volume->Comments = line.Comments;
+    changed = true;
+  }
+  if (columns_.Location > 0 && !line.Location.empty() && volume->Location.empty()) {
+    volume->Location = line.Location;
+    changed = true;
+    if (lib.Locations.IndexOf(volume->Location) < 0) result.NewLocations.push_back(volume->Location);
+    AddUnique(lib.Locations, nullptr, volume->Location);
+  }
+  if (changed) lib.ReportFolderChanged(runVolume_);
+}
+
 void TTextImport::RecordLine(TLibObj& lib, const TImportLine& line, TImportResult& result) {
   // A line that cannot be recorded leaves no empty volume behind.
   CheckStorable("Name", line.Name);
@@ -487,6 +511,11 @@ void TTextImport::RecordLine(TLibObj& lib, const TImportLine& line, TImportResul
   CheckStorable("Category", line.Category);
   CheckStorable("Comments", line.Comments);
   CheckStorable("Location", line.Location);
+  if (line.Name.empty() && line.Path.empty() && !line.Volume.empty()) {
+    if (!inRun_ || line.Volume != prevVolume_) StartVolume(lib, line);
+    ApplyToVolume(lib, line, result);
+    return;
+  }
   CheckComponent(std::string(line.Name));
   if (line.Path != checkedPath_) {
     if (line.Path.find('\0') != std::string::npos) throw EError("errImpNul", {"Path"});

@@ -131,6 +131,7 @@ class TTextImport {
   void BuildFolderChain(TLibObj& lib, const TImportLine& line, const std::vector<std::string>& parts,
                         TImportResult& result);
   void ApplyColumns(TLibObj& lib, const TImportLine& line, TImportResult& result);
+  void ApplyToVolume(TLibObj& lib, const TImportLine& line, TImportResult& result);
 
   TImportOptions options_;
   char delimiter_;

@@ -391,6 +391,14 @@ TEST_F(CliSafetyTest, ExportThenImportWithoutOptionsRoundTrips) {
   ASSERT_EQ(Cli("-q import " + Q(copy) + " " + Q(Path("out.txt"))).status, 0);
   ASSERT_EQ(Cli("-q export " + Q(copy) + " " + Q(Path("again.txt"))).status, 0);
   EXPECT_EQ(ReadFile(Path("again.txt")), ReadFile(Path("out.txt")));
+  // The volume's own category comes back too, on a line of its own.
+  {
+    TTestHost h;
+    TGlobalData other(h, dir + "/data/");
+    OpenLibraryCommand(other, copy, false, false);
+    ASSERT_EQ(other.CurrentLibrary->Folders.TopCount(), 1);
+    EXPECT_EQ(other.CurrentLibrary->Folders.Top(0)->Data()->Category, "Music");
+  }
   // Too many columns for the fields named is said on the first such line.
   const TRun r = Cli("import " + Q(Path("third.twl")) + " " + Q(Path("out.txt")) + " --fields Volume,Path,Name");
   EXPECT_NE(r.err.find("Line 1 has 9 columns; the import reads the first 3"), std::string::npos) << r.err;
