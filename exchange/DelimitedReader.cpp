@@ -39,6 +39,11 @@ bool TDelimitedReader::Fill() {
   return end_ > 0;
 }
 
+void TDelimitedReader::StripLooseQuote(std::string& field, bool loose) const {
+  // As older exports meant it: the field's own closing qualifier.
+  if (loose && !field.empty() && static_cast<unsigned char>(field.back()) == quote_) field.pop_back();
+}
+
 void TDelimitedReader::EndLine(int c) {
   if (c == '\r' && Peek() == '\n') Get();
   ++nextLine_;
@@ -56,7 +61,7 @@ bool TDelimitedReader::Next(std::vector<std::string>& fields) {
     if (count == fields.size()) fields.emplace_back();
     std::string& field = fields[count++];
     field.clear();
-    bool quoted = false;
+    bool quoted = false, loose = false;
     if (quote_ != kEnd && Peek() == quote_) {
       Get();
       quoted = true;
@@ -64,12 +69,15 @@ bool TDelimitedReader::Next(std::vector<std::string>& fields) {
       for (int c = Get(); c != kEnd; c = Get()) {
         if (c == quote_) {
           const int next = Peek();
-          if (next == quote_) {
-            Get();
-          } else if (next == kEnd || next == '\r' || next == '\n' || next == static_cast<unsigned char>(delimiter_)) {
+          if (next != quote_) {
+            // A lone qualifier inside the field, as older exports wrote
+            // them, is kept and ends the quoting: the rest of the field is
+            // read as it stands, so one stray qualifier costs one line at most.
+            loose = next != kEnd && next != '\r' && next != '\n' && next != static_cast<unsigned char>(delimiter_);
+            if (loose) field += static_cast<char>(c);
             break;
           }
-          // A lone qualifier inside the field, as older exports wrote it, is kept.
+          Get();
         } else if (c == '\r' || c == '\n') {
           field += static_cast<char>(c);
           if (c == '\r' && Peek() == '\n') field += static_cast<char>(Get());
@@ -84,12 +92,16 @@ bool TDelimitedReader::Next(std::vector<std::string>& fields) {
       const int c = Get();
       if (c == kEnd || c == '\r' || c == '\n') {
         if (c != kEnd) EndLine(c);
+        StripLooseQuote(field, loose);
         // An empty last field is no field, unless it was quoted.
         if (field.empty() && !quoted) --count;
         fields.resize(count);
         return true;
       }
-      if (c == static_cast<unsigned char>(delimiter_)) break;
+      if (c == static_cast<unsigned char>(delimiter_)) {
+        StripLooseQuote(field, loose);
+        break;
+      }
       if (c != ' ' && c != '\t') blank_ = false;
       field += static_cast<char>(c);
     }

@@ -1,8 +1,9 @@
 // Delimited text as records of fields: the reading side of the export's
 // quoting. A field that starts with the qualifier runs to the next
-// qualifier that stands before a separator, a line end or the end of the
-// text; a doubled qualifier inside it is one qualifier, and separators and
-// line breaks inside it belong to the field. Any other field runs to the
+// lone qualifier; a doubled qualifier inside it is one qualifier, and
+// separators and line breaks inside it belong to the field. A lone
+// qualifier before anything but a separator or a line end is kept, and the
+// rest of the field is read as it stands. Any other field runs to the
 // next separator or line end as it stands. A record ends at CR LF, CR or LF
 // outside a quoted field.
 //
@@ -52,6 +53,8 @@ class TDelimitedReader {
   bool Fill();
   // Consumes the line end starting with `c` (already read); counts the line.
   void EndLine(int c);
+  // A field whose quoting ended at a lone qualifier loses one final qualifier.
+  void StripLooseQuote(std::string& field, bool loose) const;
 
   TSource source_;
   std::string_view text_;
