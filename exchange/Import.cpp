@@ -8,6 +8,9 @@
 #include <cmath>
 #include <cstring>
 #include <ctime>
+#include <deque>
+#include <memory>
+#include <numeric>
 #include <optional>
 #include <unordered_map>
 
@@ -187,32 +190,40 @@ std::string_view KeyName(std::string_view name) {
   return name;
 }
 
-// Compares a + b with c + d byte by byte, without joining them.
-int CompareJoined(std::string_view a, std::string_view b, std::string_view c, std::string_view d) {
-  std::string_view x = a, y = c;
-  bool xSecond = false, ySecond = false;
-  for (;;) {
-    if (x.empty() && !xSecond) x = b, xSecond = true;
-    if (y.empty() && !ySecond) y = d, ySecond = true;
-    if (x.empty() || y.empty()) {
-      if (x.empty() && y.empty() && xSecond && ySecond) return 0;
-      if (x.empty() && xSecond) return y.empty() && ySecond ? 0 : -1;
-      if (y.empty() && ySecond) return 1;
-      continue;
-    }
-    const size_t n = std::min(x.size(), y.size());
-    if (const int c = std::memcmp(x.data(), y.data(), n)) return c;
-    x.remove_prefix(n);
-    y.remove_prefix(n);
-  }
-}
-
 }  // namespace
 
+// Texts appended in blocks that never move: growing costs no copy of what
+// is held, and so no moment with twice of it.
+class TTextBlocks {
+ public:
+  // Room for n bytes; its place is Position().
+  char* Reserve(size_t n) {
+    if (blocks_.empty() || used_ + n > size_) {
+      size_ = std::max(kBlock, n);
+      blocks_.push_back(std::make_unique<char[]>(size_));
+      used_ = 0;
+    }
+    place_ = (static_cast<uint64_t>(blocks_.size() - 1) << 32) | used_;
+    char* at = blocks_.back().get() + used_;
+    used_ += n;
+    return at;
+  }
+  uint64_t Position() const { return place_; }
+  // Gives back the last n bytes reserved.
+  void Unreserve(size_t n) { used_ -= n; }
+  const char* At(uint64_t place) const { return blocks_[place >> 32].get() + (place & 0xFFFFFFFFu); }
+
+ private:
+  static constexpr size_t kBlock = 16 << 20;
+  std::vector<std::unique_ptr<char[]>> blocks_;
+  size_t size_ = 0, used_ = 0;
+  uint64_t place_ = 0;
+};
+
 // The lines of the file held for sorting, in little memory: the texts of
-// each line side by side in one buffer, each folder's path and key once.
+// each line side by side in blocks, each folder's path and key once.
 struct TTextImport::TStaging {
-  enum TText { tName, tFolded, tSerial, tCategory, tComments, tLocation, tCount };
+  enum TText { tName, tSerial, tCategory, tComments, tLocation, tCount };
   struct TRow {
     uint64_t Text;
     uint32_t Length[tCount];
@@ -228,8 +239,8 @@ struct TTextImport::TStaging {
     std::string Folded;  // the key folded
   };
 
-  std::string texts;
-  std::vector<TRow> rows;
+  TTextBlocks texts;
+  std::deque<TRow> rows;
   std::vector<TFolder> folders;
   std::vector<std::string> volumes;
   std::vector<uint32_t> volumeRank;
@@ -241,9 +252,9 @@ struct TTextImport::TStaging {
   static constexpr uint32_t kEmpty = UINT32_MAX;
 
   std::string_view Text(const TRow& row, TText t) const {
-    uint64_t offset = row.Text;
+    uint64_t offset = 0;
     for (int i = 0; i < t; ++i) offset += row.Length[i];
-    return std::string_view(texts).substr(offset, row.Length[t]);
+    return std::string_view(texts.At(row.Text) + offset, row.Length[t]);
   }
   std::string_view KeyNameOf(const TRow& row) const { return KeyName(Text(row, tName)); }
   std::string FullKey(const TRow& row) const { return folders[row.Folder].Key + std::string(KeyNameOf(row)); }
@@ -298,7 +309,6 @@ struct TTextImport::TStaging {
 void TTextImport::Stage(TStaging& st, const std::vector<std::string>& fields, uint64_t line, TOperation& op) const {
   const std::string volume(Column(fields, columns_.Volume));
   const std::string path = PathBelowVolume(volume, Column(fields, columns_.Path));
-  std::string_view name = Column(fields, columns_.Name);
   TStaging::TRow row{};
   row.Folder = st.FolderOf(volume, path);
   row.Line = line;
@@ -310,26 +320,25 @@ void TTextImport::Stage(TStaging& st, const std::vector<std::string>& fields, ui
       reason = op.Text("errImpSize", {std::to_string(line), std::string(size)});
   }
   if (std::string_view date = Column(fields, columns_.Date); !date.empty()) row.Date = ParseImportDate(date);
-  row.Text = st.texts.size();
-  const std::string_view texts[] = {name,
-                                    {},
-                                    Column(fields, columns_.Serial),
-                                    Column(fields, columns_.Category),
-                                    Column(fields, columns_.Comments),
+  const std::string_view texts[] = {Column(fields, columns_.Name), Column(fields, columns_.Serial),
+                                    Column(fields, columns_.Category), Column(fields, columns_.Comments),
                                     Column(fields, columns_.Location)};
+  size_t total = 0;
   for (int t = 0; t < TStaging::tCount; ++t) {
-    const size_t before = st.texts.size();
-    if (t == TStaging::tFolded)
-      AppendFolded(st.texts, KeyName(name));
-    else
-      st.texts.append(texts[t]);
-    row.Length[t] = static_cast<uint32_t>(std::min<size_t>(st.texts.size() - before, UINT32_MAX));
+    row.Length[t] = static_cast<uint32_t>(std::min<size_t>(texts[t].size(), UINT32_MAX));
+    total += row.Length[t];
+  }
+  char* at = st.texts.Reserve(total);
+  row.Text = st.texts.Position();
+  for (int t = 0; t < TStaging::tCount; ++t) {
+    std::memcpy(at, texts[t].data(), row.Length[t]);
+    at += row.Length[t];
   }
   st.rows.push_back(row);
   const uint32_t index = static_cast<uint32_t>(st.rows.size() - 1);
   if (!st.Insert(index)) {
     // The first line of a key wins: this one's texts go again.
-    st.texts.resize(row.Text);
+    st.texts.Unreserve(total);
     st.rows.pop_back();
     return;
   }
@@ -387,25 +396,51 @@ void TTextImport::ReadFile(TStaging& st, TOperation& op) {
 // Sorted by volume, then by key, folded first and raw bytes to break ties:
 // each volume text forms one run even when another differs only in case.
 // Only byte-equal keys are duplicates, since names that differ in case are
-// two files here; the first line of a key wins.
+// two files here; the first line of a key wins. The folders are sorted
+// once and the lines bucketed by folder; only the names of one folder are
+// folded at a time.
 std::vector<uint32_t> TTextImport::SortedRows(TStaging& st) {
   std::vector<uint32_t> byName(st.volumes.size());
-  for (uint32_t i = 0; i < byName.size(); ++i) byName[i] = i;
+  std::iota(byName.begin(), byName.end(), 0u);
   std::sort(byName.begin(), byName.end(),
             [&](uint32_t a, uint32_t b) { return CompareNames(st.volumes[a], st.volumes[b]) < 0; });
   st.volumeRank.assign(byName.size(), 0);
   for (uint32_t i = 0; i < byName.size(); ++i) st.volumeRank[byName[i]] = i;
 
-  std::vector<uint32_t> order(st.rows.size());
-  for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
-    const TStaging::TRow &ra = st.rows[a], &rb = st.rows[b];
-    const TStaging::TFolder &fa = st.folders[ra.Folder], &fb = st.folders[rb.Folder];
+  std::vector<uint32_t> folderOrder(st.folders.size());
+  std::iota(folderOrder.begin(), folderOrder.end(), 0u);
+  std::sort(folderOrder.begin(), folderOrder.end(), [&](uint32_t a, uint32_t b) {
+    const TStaging::TFolder &fa = st.folders[a], &fb = st.folders[b];
     if (fa.Volume != fb.Volume) return st.volumeRank[fa.Volume] < st.volumeRank[fb.Volume];
-    if (int c = CompareJoined(fa.Folded, st.Text(ra, TStaging::tFolded), fb.Folded, st.Text(rb, TStaging::tFolded)))
-      return c < 0;
-    return CompareJoined(fa.Key, st.KeyNameOf(ra), fb.Key, st.KeyNameOf(rb)) < 0;
+    if (int c = fa.Folded.compare(fb.Folded)) return c < 0;
+    return fa.Key < fb.Key;
   });
+  std::vector<uint32_t> folderRank(st.folders.size());
+  for (uint32_t i = 0; i < folderOrder.size(); ++i) folderRank[folderOrder[i]] = i;
+
+  // Counting sort by folder, then each folder's lines by name.
+  std::vector<size_t> start(st.folders.size() + 1, 0);
+  for (const TStaging::TRow& row : st.rows) ++start[folderRank[row.Folder] + 1];
+  std::partial_sum(start.begin(), start.end(), start.begin());
+  std::vector<uint32_t> order(st.rows.size());
+  {
+    std::vector<size_t> next(start.begin(), start.end() - 1);
+    for (uint32_t i = 0; i < st.rows.size(); ++i) order[next[folderRank[st.rows[i].Folder]]++] = i;
+  }
+  std::vector<std::pair<std::string, uint32_t>> names;
+  for (size_t f = 0; f + 1 < start.size(); ++f) {
+    if (start[f + 1] - start[f] < 2) continue;
+    names.clear();
+    for (size_t i = start[f]; i < start[f + 1]; ++i) {
+      names.emplace_back(std::string(), order[i]);
+      AppendFolded(names.back().first, st.KeyNameOf(st.rows[order[i]]));
+    }
+    std::sort(names.begin(), names.end(), [&](const auto& a, const auto& b) {
+      if (int c = a.first.compare(b.first)) return c < 0;
+      return st.KeyNameOf(st.rows[a.second]) < st.KeyNameOf(st.rows[b.second]);
+    });
+    for (size_t i = 0; i < names.size(); ++i) order[start[f] + i] = names[i].second;
+  }
   return order;
 }
 
