@@ -6,6 +6,8 @@ namespace tw {
 namespace {
 
 constexpr size_t kBlockSize = 1 << 20;
+// No name, path or comment a library holds comes near it.
+constexpr size_t kMaxQuoted = 1 << 20;
 
 }  // namespace
 
@@ -44,6 +46,17 @@ void TDelimitedReader::StripLooseQuote(std::string& field, bool loose) const {
   if (loose && !field.empty() && static_cast<unsigned char>(field.back()) == quote_) field.pop_back();
 }
 
+void TDelimitedReader::Unread(const std::string& text) {
+  pushback_ = text + pushback_.substr(pushPos_);
+  pushPos_ = 0;
+  // Its lines are counted again as they are read again.
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\r' && text[i] != '\n') continue;
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    --nextLine_;
+  }
+}
+
 void TDelimitedReader::EndLine(int c) {
   if (c == '\r' && Peek() == '\n') Get();
   ++nextLine_;
@@ -66,7 +79,16 @@ bool TDelimitedReader::Next(std::vector<std::string>& fields) {
       Get();
       quoted = true;
       blank_ = false;
-      for (int c = Get(); c != kEnd; c = Get()) {
+      for (int c = Get();; c = Get()) {
+        if (c == kEnd || field.size() > kMaxQuoted) {
+          if (c != kEnd) field += static_cast<char>(c);
+          if (field.find_first_of("\r\n") != std::string::npos) {
+            Unread(field);
+            field.clear();
+            quoted = false;
+          }
+          break;
+        }
         if (c == quote_) {
           const int next = Peek();
           if (next != quote_) {

@@ -5,7 +5,9 @@
 // qualifier before anything but a separator or a line end is kept, and the
 // rest of the field is read as it stands. Any other field runs to the
 // next separator or line end as it stands. A record ends at CR LF, CR or LF
-// outside a quoted field.
+// outside a quoted field. A quoted field that reaches the end of the text
+// or a megabyte without its closing qualifier is taken for a stray
+// qualifier, and its text read again unquoted.
 //
 // Reads its source in blocks, so a file of any size costs one block of
 // memory besides the record at hand. One reader per thread.
@@ -42,14 +44,21 @@ class TDelimitedReader {
  private:
   static constexpr int kEnd = -1;
   int Peek() {
+    if (pushPos_ < pushback_.size()) return static_cast<unsigned char>(pushback_[pushPos_]);
     if (pos_ == end_ && !Fill()) return kEnd;
     return static_cast<unsigned char>(buffer_[pos_]);
   }
   int Get() {
     const int c = Peek();
-    if (c != kEnd) ++pos_;
+    if (pushPos_ < pushback_.size())
+      ++pushPos_;
+    else if (c != kEnd)
+      ++pos_;
     return c;
   }
+  // A quoted field that never closes (or grows beyond any name) began with
+  // a stray qualifier: its text is read again as unquoted fields and lines.
+  void Unread(const std::string& text);
   bool Fill();
   // Consumes the line end starting with `c` (already read); counts the line.
   void EndLine(int c);
@@ -64,6 +73,8 @@ class TDelimitedReader {
   size_t pos_ = 0, end_ = 0;
   char delimiter_;
   int quote_ = kEnd;
+  std::string pushback_;
+  size_t pushPos_ = 0;
   int64_t nextLine_ = 1;
   int64_t line_ = 0;
   bool blank_ = true;

@@ -251,6 +251,34 @@ TEST_F(CliSafetyTest, TemporariesOfDeadWritersGoWithTheNextWriteInTheirFolder) {
   EXPECT_FALSE(fs::exists(live));
 }
 
+// An import that runs out of memory says so, with the line it was at,
+// instead of failing without a reason.
+TEST_F(CliSafetyTest, AnImportOutOfMemoryNamesTheCauseAndTheLine) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "sanitizers reserve more address space than the limit allows";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+  GTEST_SKIP() << "sanitizers reserve more address space than the limit allows";
+#endif
+#endif
+  const std::string in = Path("big.txt");
+  {
+    std::ofstream out(in, std::ios::binary);
+    for (int i = 0; i < 300000; ++i)
+      out << "\"Disc " << i / 20000 << "\",\\Music\\Artist " << i % 37 << "\\Album " << i / 50
+          << "\\,Track " << i << " - a title of some length.flac," << i << "\r\n";
+  }
+  // About 60 MB of address space: the tool starts, the import cannot finish.
+  const std::string cmd = "ulimit -v 60000; " + std::string(TARNWEX_CLI) + " import " + Q(Path("lib.twl")) + " " +
+                          Q(in) + " --separator Comma --fields Volume,Path,Name,Size 2>" + Q(Path("err.txt"));
+  const int st = std::system(("sh -c " + Q(cmd)).c_str());
+  ASSERT_TRUE(WIFEXITED(st));
+  EXPECT_EQ(WEXITSTATUS(st), 1);
+  const std::string err = ReadFile(Path("err.txt"));
+  EXPECT_NE(err.find("Not enough memory to import the file (at line "), std::string::npos) << err;
+  EXPECT_NE(err.find("Import failed: " + in), std::string::npos) << err;
+}
+
 TEST_F(CliSafetyTest, InputsThatAreNoFilesAreRefusedAtOnce) {
   const std::string lib = Path("lib.twl");
   ASSERT_EQ(Cli("new " + Q(lib)).status, 0);

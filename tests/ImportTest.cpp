@@ -405,6 +405,28 @@ TEST_F(ImportTest, ExportOfAScannedVolumeImportsAsTheSameTree) {
   EXPECT_EQ(Lib().FileCount, 5);
 }
 
+// Qualifiers as this export writes them and as others wrote them: doubled
+// inside a field, undoubled inside one (older exports), a stray one that
+// never closes. None of them costs another line.
+TEST_F(ImportTest, QualifiersReadBackAndAStrayOneCostsNoOtherLine) {
+  const std::string text = "CD1,\\M\\,\"q\"\"uote, and comma\",1,\"say \"\"hi\"\"\"\n"
+                           "CD1,\\M\\,old.txt,2,\"say \"hi\"\"\n"
+                           "CD1,\\M\\,\"multi\r\nline\",3,\n"
+                           "CD1,\\M\\,\"stray.txt,4,Work\n"
+                           "CD1,\\M\\,after.txt,5,Home\n";
+  const TImportResult r = Run(text, Columns({"Volume", "Path", "Name", "Size", "Category"}));
+  EXPECT_EQ(r.Errors, 0);
+  TLibFolder* m = Lib().Folders.Top(0)->Data()->ChildFolder("M");
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(Dump(Lib().Folders.Top(0)),
+            (std::vector<std::string>{"D CD1\\M", "F CD1\\M\\after.txt 5", "F CD1\\M\\multi\r\nline 3",
+                                      "F CD1\\M\\old.txt 2", "F CD1\\M\\q\"uote, and comma 1", "F CD1\\M\\stray.txt 4"}));
+  EXPECT_EQ(m->Items.FindExact("q\"uote, and comma")->Category, "say \"hi\"");
+  EXPECT_EQ(m->Items.FindExact("old.txt")->Category, "say \"hi\"");
+  EXPECT_EQ(m->Items.FindExact("stray.txt")->Category, "Work");
+  EXPECT_EQ(m->Items.FindExact("after.txt")->Category, "Home");
+}
+
 // A size that is no number of bytes rejects its line with the reason and
 // the line it stands on; an empty size is a size of 0.
 TEST_F(ImportTest, UnreadableSizesRejectTheirLineWithTheReason) {
