@@ -215,7 +215,8 @@ std::string TExport::FieldText(int field, const TLibFolderItem& item) const {
     case fCategory:
       return Field(item.Category, true);
     case fComments:
-      return Field(JoinLines(item.Comments, format_.NewLineSeparator), true);
+      // As they are: a line break inside is quoted like any other.
+      return Field(item.Comments, true);
     case fLocation:
       return Field(VolumeText(item, &TLibFolder::Location), true);
     case fType:

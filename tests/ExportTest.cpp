@@ -216,7 +216,7 @@ TEST_F(ExportTest, LinesByFields) {
       {{"Name", "Size"}, "", "\"", 0, a, "a,b.txt1536"},
       {{"Size"}, "Comma", "\"", 2, b, "3.50 MB"},
       {{"Size"}, "Comma", "\"", 1, b, "3 584 KB"},
-      {{"Volume", "Category", "Comments", "Location"}, "Comma", "'", 0, n, "'CD 1','It''s','line1;line2','Shelf'"},
+      {{"Volume", "Category", "Comments", "Location"}, "Comma", "'", 0, n, "'CD 1','It''s','line1\r\nline2','Shelf'"},
       {{"Volume", "Category"}, "Comma", " \" ", 0, n, "\"CD 1\",\"It's\""},
       {{"Volume", "Category"}, "Comma", "", 0, n, "CD 1,It's"},
       {{"VolumeSerialNo", "Path", "Type", "FilePath"}, "Comma", "\"", 0, n,

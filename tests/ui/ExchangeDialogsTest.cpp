@@ -330,7 +330,7 @@ void ExchangeDialogsTest::ExportWithTheDefaultsImportsBackTheSameLibrary() {
   TFolderNode* disc = Volume(built, "Disc, one");
   disc->Data()->Category = "Music";
   disc->Data()->Comments = "box \"A\"";
-  File(built, disc, "rockchip,es8316-codec.conf", 1234567, 45000.25, "Work")->Comments = "said \"twice\", really";
+  File(built, disc, "rockchip,es8316-codec.conf", 1234567, 45000.25, "Work")->Comments = "said \"twice\",\r\nreally";
   TFolderNode* sub = Folder(built, disc, "sub");
   disc->Data()->Items.FindExact("sub")->Date = 44000.5;
   File(built, sub, "inner.txt", 3000000000LL, 44001);
