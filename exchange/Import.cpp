@@ -265,6 +265,16 @@ struct TTextImport::TStaging {
     return it->second;
   }
   uint32_t FolderOf(const std::string& volume, const std::string& path) {
+    // Lines come folder by folder mostly: the last one is asked first.
+    if (!folders.empty() && volume == lastVolume && path == lastPath) return lastFolder;
+    lastVolume = volume;
+    lastPath = path;
+    lastFolder = NewFolderOf(volume, path);
+    return lastFolder;
+  }
+  std::string lastVolume, lastPath;
+  uint32_t lastFolder = 0;
+  uint32_t NewFolderOf(const std::string& volume, const std::string& path) {
     const uint32_t v = VolumeOf(volume);
     // The path as JoinPath makes it: no leading backslash, one trailing.
     std::string below = JoinPath("", path, "");
