@@ -230,6 +230,10 @@ std::string TExport::FieldText(int field, const TLibFolderItem& item) const {
 
 std::string TExport::EntryLine(const TLibFolderItem& item) const {
   if (!Accepts(item)) return {};
+  return LineOf(item);
+}
+
+std::string TExport::LineOf(const TLibFolderItem& item) const {
   std::string line;
   const int level = ExportLevel(item);
   if (options_.Indent)
@@ -272,6 +276,21 @@ void TExport::WriteVolumeLine(const TLibFolder& volume) {
   WriteEntry(line);
 }
 
+void TExport::WriteEmptyFolderLine(const TLibFolder& folder) {
+  auto checked = [&](int field) { return std::find(fields_.begin(), fields_.end(), field) != fields_.end(); };
+  if (!options_.Folders || !folder.Parent || folder.Items.Count() > 0 || !checked(fPath) || !checked(fName)) return;
+  // "." in the folder's own path: a name no file can have, standing for
+  // the folder, so that the import makes it a folder with nothing in it.
+  TLibFolderItem line;
+  line.Name = ".";
+  line.Folder = const_cast<TLibFolder*>(&folder);
+  if (options_.UseLevels && ExportLevel(line) > options_.Levels) return;
+  const std::string text = LineOf(line);
+  if (text.empty() || !sink_) return;
+  sink_->Write(text);
+  sink_->Write(kLineEnd);
+}
+
 void TExport::Step(const std::string& status, int64_t position) {
   op_->Step(status, position);
   op_->CheckStop();
@@ -285,6 +304,7 @@ void TExport::ExportLibrary() {
   for (TFolderNode* n = lib_.Folders.GetFirstNode(); n; n = n->GetNext()) {
     Step(n->Text, ++position);
     WriteVolumeLine(*n->Data());
+    WriteEmptyFolderLine(*n->Data());
     for (const auto& item : n->Data()->Items) WriteEntry(*item);
   }
 }
@@ -298,6 +318,7 @@ void TExport::WriteNodeTree(TFolderNode* node) {
   std::vector<TPending> stack{{node->Data(), 0}};
   CheckStop();
   WriteVolumeLine(*node->Data());
+  WriteEmptyFolderLine(*node->Data());
   while (!stack.empty()) {
     TLibFolder* folder = stack.back().Folder;
     const int index = stack.back().Next++;
@@ -313,6 +334,7 @@ void TExport::WriteNodeTree(TFolderNode* node) {
     if (!target || target == folder) continue;
     op_->Step(std::string(), -1);
     CheckStop();
+    WriteEmptyFolderLine(*target);
     stack.push_back({target, 0});
   }
 }

@@ -102,6 +102,10 @@ class TExport {
   // category and comments to the import; written before its entries when
   // Volume, Path, Name and Category or Comments are written.
   void WriteVolumeLine(const TLibFolder& volume);
+  // With folder lines, a folder that holds nothing gets a line "." in its
+  // own path, which the import reads as that folder: it comes back a
+  // folder, not a file.
+  void WriteEmptyFolderLine(const TLibFolder& folder);
 
   const TExportOptions& Options() const { return options_; }
 
@@ -113,6 +117,8 @@ class TExport {
   void ExportResults();
   void WriteNodeTree(TFolderNode* node);
   std::string FieldText(int field, const TLibFolderItem& item) const;
+  // The line of an entry, whatever the filter says.
+  std::string LineOf(const TLibFolderItem& item) const;
   // Whether the text holds the separator, the qualifier or a line break.
   bool NeedsQualifier(std::string_view text) const;
   // The text between qualifiers, when always asked or when it needs them.

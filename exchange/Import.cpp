@@ -561,7 +561,9 @@ void TTextImport::RecordLine(TLibObj& lib, const TImportLine& line, TImportResul
     ApplyToVolume(lib, line, result);
     return;
   }
-  CheckComponent(std::string(line.Name));
+  // "." is no file's name: the export's line for a folder that holds nothing.
+  const bool folderLine = line.Name == ".";
+  if (!folderLine) CheckComponent(std::string(line.Name));
   if (line.Path != checkedPath_) {
     if (line.Path.find('\0') != std::string::npos) throw EError("errImpNul", {"Path"});
     checkedParts_ = PathParts(line.Path);
@@ -581,6 +583,7 @@ void TTextImport::RecordLine(TLibObj& lib, const TImportLine& line, TImportResul
   // never leaves the previous volume's folder current.
   if (!haveChain_ || line.Path != prevPath_) BuildFolderChain(lib, line, checkedParts_, result);
   prevPath_ = line.Path;
+  if (folderLine) return;
   lib.AddEntry(chainSources_.back(), std::string(line.Name), line.Size, line.Date, false, false);
   ApplyColumns(lib, line, result);
 }

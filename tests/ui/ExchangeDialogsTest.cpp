@@ -337,6 +337,8 @@ void ExchangeDialogsTest::ExportWithTheDefaultsImportsBackTheSameLibrary() {
   TFolderNode* pack = Folder(built, sub, "pack.zip");
   sub->Data()->Items.FindExact("pack.zip")->Size = 4096;
   File(built, pack, "member.txt", 5);
+  Folder(built, sub, "empty");
+  sub->Data()->Items.FindExact("empty")->Date = 44002;
   built.RecountTotals();
   w.RefreshView();
   const QStringList before = Everything(built);
