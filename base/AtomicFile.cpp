@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -95,11 +96,41 @@ mode_t NewFileMode() {
   return 0666 & ~mask;
 }
 
+namespace {
+
+// Whether the name is one a writer's temporary file gets: "." + name +
+// ".tarnwex-" + the six characters mkstemp adds.
+bool IsTemporaryName(std::string_view name) {
+  const size_t mark = name.rfind(kTempMark);
+  return name.size() > kTempMark.size() + 7 && name.front() == '.' && mark != std::string_view::npos &&
+         mark + kTempMark.size() + 6 == name.size();
+}
+
+// Whether `fd` and the name in the folder are still the same file.
+bool SameFile(int dirFd, const char* name, int fd) {
+  struct stat byName {}, byFd {};
+  return ::fstatat(dirFd, name, &byName, AT_SYMLINK_NOFOLLOW) == 0 && ::fstat(fd, &byFd) == 0 &&
+         byName.st_dev == byFd.st_dev && byName.st_ino == byFd.st_ino;
+}
+
+}  // namespace
+
 TAtomicFile::TAtomicFile(std::string target, std::string shown)
     : target_(std::move(target)), shown_(std::move(shown)) {
-  temp_ = FolderOf(target_) + "/" + TempPrefix(target_) + "XXXXXX";
-  fd_ = ::mkostemp(temp_.data(), O_CLOEXEC);
-  if (fd_ < 0) Fail(errno);
+  RemoveDeadTemporaries(FolderOf(target_));
+  // The temporary is locked for as long as this writer lives: a lock nobody
+  // holds marks it as left behind by a writer that died.
+  for (;;) {
+    temp_ = FolderOf(target_) + "/" + TempPrefix(target_) + "XXXXXX";
+    fd_ = ::mkostemp(temp_.data(), O_CLOEXEC);
+    if (fd_ < 0) Fail(errno);
+    if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) break;  // no locks here: nothing to prove, nothing removed
+    // Another writer's sweep may have taken it between its making and the
+    // lock; then it is gone and another one is made.
+    if (SameFile(AT_FDCWD, temp_.c_str(), fd_)) break;
+    ::close(fd_);
+    fd_ = -1;
+  }
 }
 
 TAtomicFile::~TAtomicFile() {
@@ -145,6 +176,24 @@ void ReplaceFileContents(const std::string& file, std::string_view bytes) {
   TAtomicFile out(ResolveLinks(file), file);
   out.Write(bytes);
   out.Commit();
+}
+
+void RemoveDeadTemporaries(const std::string& folder) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return;
+  while (const dirent* d = ::readdir(dir)) {
+    if (!IsTemporaryName(d->d_name)) continue;
+    const int fd = ::openat(::dirfd(dir), d->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat st {};
+    // Its writer's lock is held by the writer alone: taking it proves the
+    // writer gone. The name must still be this file when it goes.
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+        SameFile(::dirfd(dir), d->d_name, fd))
+      ::unlinkat(::dirfd(dir), d->d_name, 0);
+    ::close(fd);
+  }
+  ::closedir(dir);
 }
 
 void RemoveStaleTemporaries(const std::string& target) {

@@ -45,10 +45,13 @@ mode_t NewFileMode();
 
 // A replacement of `target` under construction. Temporary files are named
 // ".<name>.tarnwex-XXXXXX" beside the target, so that the ones a killed
-// writer left can be found again (RemoveStaleTemporaries).
+// writer left can be found again (RemoveStaleTemporaries), and each is
+// locked (flock) while its writer lives, so that any later writer in the
+// folder can tell the dead ones (RemoveDeadTemporaries).
 class TAtomicFile {
  public:
-  // Creates the temporary file; raises EError "errWriteFile" naming `shown`
+  // Removes the dead temporaries of the folder, then creates and locks the
+  // temporary file; raises EError "errWriteFile" naming `shown`
   // (the name the user knows the target by) when it cannot.
   TAtomicFile(std::string target, std::string shown);
   ~TAtomicFile();  // removes the temporary file unless committed
@@ -84,6 +87,10 @@ int ReplaceByTemporary(int fd, const std::string& temp, const std::string& targe
 // Replaces `file` (the file a link there points to) by `bytes` at once.
 // Raises EError "errWriteFile" naming `file` on failure.
 void ReplaceFileContents(const std::string& file, std::string_view bytes);
+
+// Removes the temporary files of any target in `folder` whose writer is
+// gone: those whose lock nobody holds.
+void RemoveDeadTemporaries(const std::string& folder);
 
 // Removes the temporary files that writers of `target` left behind; call
 // only while holding the target's lock, so no running writer owns one.

@@ -30,6 +30,9 @@ constexpr double kAllRowsLimit = 1.5;
 constexpr double kDuplicatesLimit = 2.0;
 constexpr double kExportLimit = 1.5;
 constexpr double kImportLimit = 5.0;
+// The import's peak memory, besides what the program holds before it, as a
+// multiple of the size of the file it reads.
+constexpr double kImportMemoryFactor = 3.0;
 
 // A name text that about 1% of the generated entries contain.
 constexpr const char* kOnePercentName = "2011";
@@ -110,12 +113,39 @@ int64_t TimeExport(TGlobalData& g, TReport& report, const std::string& text) {
   return lines;
 }
 
-void TimeImport(TGlobalData& g, TReport& report, const std::string& text, int64_t lines) {
+TImportOptions ImportOptions(const std::string& text) {
   TImportOptions in;
   in.FileName = text;
   for (TImportField& field : in.Fields)
     field.Checked = std::find(std::begin(kExchangeFields), std::end(kExchangeFields), field.Name) !=
                     std::end(kExchangeFields);
+  return in;
+}
+
+// The child of MeasureImportMemory: imports the text into an empty library
+// and prints its peak resident set before the import, in KB.
+int ImportForMemory(const std::string& text) {
+  TNullHost host;
+  TGlobalData g(host, "/nonexistent/");
+  std::printf("%lld\n", static_cast<long long>(PeakRssKb()));
+  const TImportResult r = RunTextImport(g, ImportOptions(text));
+  std::fflush(stdout);
+  std::_Exit(r.Failed ? 1 : 0);
+}
+
+// The import's peak memory against the size of its input, in a process of
+// its own so that the library loaded here does not count.
+void MeasureImportMemory(TReport& report, const std::string& text) {
+  const TChildResult child = RunChild({SelfPath(), "--import-memory", text}, true);
+  if (child.Status != 0) throw std::runtime_error("the import for the memory figure failed");
+  const double before = std::atof(child.Output.c_str()) / 1024.0;
+  const double peak = static_cast<double>(child.MaxRssKb) / 1024.0;
+  const double input = static_cast<double>(FileSize(text)) / (1024.0 * 1024.0);
+  report.Memory("import: peak memory against the input", peak - before, input, kImportMemoryFactor * input);
+}
+
+void TimeImport(TGlobalData& g, TReport& report, const std::string& text, int64_t lines) {
+  const TImportOptions in = ImportOptions(text);
   TImportResult imported;
   const double seconds = BestOf(2, [&] {
     g.ResetLibrary(true);
@@ -158,7 +188,10 @@ int Run(const std::string& dir) {
   if (Wanted("export")) {
     const std::string text = dir + "/export-test.txt";
     const int64_t lines = TimeExport(g, report, text);
-    if (Wanted("import")) TimeImport(g, report, text, lines);
+    if (Wanted("import")) {
+      TimeImport(g, report, text, lines);
+      MeasureImportMemory(report, text);
+    }
     ::unlink(text.c_str());
   }
 
@@ -168,4 +201,7 @@ int Run(const std::string& dir) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return BenchMain(argc, argv, "bench_exchange", kUsage, Run); }
+int main(int argc, char** argv) {
+  if (argc == 3 && std::string(argv[1]) == "--import-memory") return ImportForMemory(argv[2]);
+  return BenchMain(argc, argv, "bench_exchange", kUsage, Run);
+}

@@ -15,7 +15,9 @@ namespace {
 
 std::atomic<bool> interrupted{false};
 
-// The first Ctrl+C stops the running operation; a second one ends the tool.
+// The first Ctrl+C, SIGTERM or SIGHUP stops the running operation, which
+// then removes its temporary file as any stopped write does; a second one
+// ends the tool at once.
 extern "C" void OnInterrupt(int) {
   if (interrupted.exchange(true)) ::_exit(130);
 }
@@ -26,7 +28,7 @@ TCliHost::TCliHost() : tty_(::isatty(STDERR_FILENO) != 0) {
   struct sigaction sa {};
   sa.sa_handler = OnInterrupt;
   sigemptyset(&sa.sa_mask);
-  sigaction(SIGINT, &sa, nullptr);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &sa, nullptr);
 }
 
 TCliHost::~TCliHost() { ClearProgressLine(); }

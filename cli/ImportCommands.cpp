@@ -69,7 +69,8 @@ const TCommand kImportCommand = {
     "  VolumeSerialNo, Path, Name, Size, Date, Category, Comments and Location (Volume, Path and\n"
     "  Name are always read; default: all nine in this order, as export writes them). --separator\n"
     "  is Tab (default, as export writes), Comma or the character to split at; --qualifier the\n"
-    "  quote around fields (default \"). Lines that cannot be recorded are logged with the reason\n"
+    "  quote around fields (default \"; doubled inside a field it is one). Lines that cannot be\n"
+    "  recorded (also sizes that are no number of bytes) are logged with the reason\n"
     "  and skipped; the last line then says how many. Exit status 1 when IN cannot be read (LIB\n"
     "  is then left as it was), when lines were rejected, or when Ctrl+C stops it.\n",
     {},

@@ -1,5 +1,6 @@
 #include "exchange/Export.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "base/AtomicFile.h"
@@ -28,7 +29,36 @@ std::string VolumeText(const TLibFolderItem& item, std::string TLibFolder::*fiel
   return volume ? volume->*field : std::string();
 }
 
+// The library path of a folder as the Path field writes it: each name
+// escaped, so that the import splits it back into the same names.
+std::string ExportPath(const TLibFolder* folder) {
+  std::vector<const TLibFolder*> chain;
+  for (; folder; folder = folder->Parent) chain.push_back(folder);
+  if (chain.empty()) return {};
+  std::string path = ExportVolumePrefix(chain.back()->Name);
+  for (auto it = chain.rbegin() + 1; it != chain.rend(); ++it) path += EscapePathName((*it)->Name) + "\\";
+  return path;
+}
+
 }  // namespace
+
+std::string EscapePathName(std::string_view name) {
+  std::string out;
+  out.reserve(name.size());
+  for (char c : name) {
+    out += c;
+    if (c == '\\') out += '/';
+  }
+  return out;
+}
+
+std::string ExportVolumePrefix(std::string_view volume) {
+  std::string name(volume);
+  // A drive root's name such as "E:\" keeps one backslash only.
+  const auto first = name.find('\\');
+  if (first != std::string::npos && first + 1 == name.size()) name.pop_back();
+  return EscapePathName(name) + "\\";
+}
 
 // The file being written: lines go to a temporary file beside the target,
 // which replaces the target only when everything was written. The target's
@@ -105,6 +135,7 @@ TExport::TExport(const TLibObj& lib, const TTextFormat& format, TExportOptions o
       options_(std::move(options)),
       source_(std::move(source)),
       separator_(SeparatorText(options_.Separator)),
+      qualifier_(Trim(options_.TextQualifier)),
       format_(format) {
   // Names not in the list are ignored.
   for (const auto& f : options_.Fields) {
@@ -116,7 +147,7 @@ TExport::TExport(const TLibObj& lib, const TTextFormat& format, TExportOptions o
 
 const std::string& TExport::PathOf(const TLibFolder* folder) const {
   if (folder != pathFolder_) {
-    path_ = folder ? folder->GetPath() : std::string();
+    path_ = ExportPath(folder);
     pathFolder_ = folder;
   }
   return path_;
@@ -132,37 +163,66 @@ bool TExport::Accepts(const TLibFolderItem& item) const {
   return !item.IsFolder;
 }
 
+bool TExport::NeedsQualifier(std::string_view text) const {
+  // The import splits at the separator's first character only.
+  const char split = separator_.empty() ? '\0' : separator_.front();
+  for (char c : text)
+    if (c == '\r' || c == '\n' || (split != '\0' && c == split) || (!qualifier_.empty() && c == qualifier_.front()))
+      return true;
+  return false;
+}
+
+std::string TExport::Field(std::string_view text, bool alwaysQualified) const {
+  if (!alwaysQualified && !NeedsQualifier(text)) return std::string(text);
+  if (qualifier_.empty()) {
+    // Written as chosen, and counted: the export says what will not read back.
+    if (NeedsQualifier(text)) ++unqualified_;
+    return std::string(text);
+  }
+  // The qualifier inside a value is doubled, as the import reads it.
+  const char q = qualifier_.front();
+  std::string out = qualifier_;
+  for (char c : text) {
+    out += c;
+    if (c == q) out += q;
+  }
+  out += qualifier_;
+  return out;
+}
+
 std::string TExport::FieldText(int field, const TLibFolderItem& item) const {
-  const std::string& q = options_.TextQualifier;
   switch (field) {
     case fVolume:
-      return Enquote(VolumeText(item, &TLibFolder::Name), q);
+      return Field(VolumeText(item, &TLibFolder::Name), true);
     case fSerial:
-      return VolumeText(item, &TLibFolder::Serial);
+      return Field(VolumeText(item, &TLibFolder::Serial), false);
     case fPath:
-      return PathOf(item.Folder);
+      return Field(PathOf(item.Folder), false);
     case fName:
-      return item.Name;
+      return Field(item.Name, false);
     case fSize: {
       int64_t size = item.Size;
       if (options_.Folders && options_.FolderTotals && item.IsFolder) {
         const TLibFolder* target = item.GetTargetFolder();
         size = target ? target->KeptSize : 0;
       }
-      return FormatSize(options_.SizeUnit, static_cast<double>(size), format_);
+      // Bytes as plain digits: a grouping character could be the separator.
+      if (options_.SizeUnit == 0) return std::to_string(size);
+      return Field(FormatSize(options_.SizeUnit, static_cast<double>(size), format_), false);
     }
     case fDate:
-      return FormatDate(item.Date);
+      return Field(FormatDate(item.Date), false);
     case fCategory:
-      return Enquote(item.Category, q);
+      return Field(item.Category, true);
     case fComments:
-      return Enquote(JoinLines(item.Comments, format_.NewLineSeparator), q);
+      // As they are: a line break inside is quoted like any other.
+      return Field(item.Comments, true);
     case fLocation:
-      return Enquote(VolumeText(item, &TLibFolder::Location), q);
+      return Field(VolumeText(item, &TLibFolder::Location), true);
     case fType:
-      return item.GetExtension();
+      return Field(item.GetExtension(), false);
     case fFilePath:
-      return PathOf(item.Folder) + item.Name;
+      return Field(PathOf(item.Folder) + EscapePathName(item.Name), false);
     default:
       return {};
   }
@@ -170,12 +230,20 @@ std::string TExport::FieldText(int field, const TLibFolderItem& item) const {
 
 std::string TExport::EntryLine(const TLibFolderItem& item) const {
   if (!Accepts(item)) return {};
+  return LineOf(item);
+}
+
+std::string TExport::LineOf(const TLibFolderItem& item) const {
   std::string line;
   const int level = ExportLevel(item);
   if (options_.Indent)
     for (int i = 1; i < level; ++i) line += separator_;
-  for (int field : fields_) {
-    line += FieldText(field, item);
+  for (size_t i = 0; i < fields_.size(); ++i) {
+    std::string text = FieldText(fields_[i], item);
+    // With a line per field an empty last field would lose its line: the
+    // import counts lines to find the entries.
+    if (text.empty() && i + 1 == fields_.size() && options_.Separator == kSepNewLine) text = qualifier_ + qualifier_;
+    line += text;
     line += separator_;
   }
   // Every field is followed by a separator: only the last one appended goes.
@@ -192,6 +260,37 @@ void TExport::WriteEntry(const TLibFolderItem& item) {
   sink_->Write(kLineEnd);
 }
 
+void TExport::WriteVolumeLine(const TLibFolder& volume) {
+  // Only a text the import can read gets one, and only for what it carries.
+  auto checked = [&](int field) { return std::find(fields_.begin(), fields_.end(), field) != fields_.end(); };
+  if (volume.Parent || !checked(fVolume) || !checked(fPath) || !checked(fName)) return;
+  const bool category = checked(fCategory) && !volume.Category.empty();
+  const bool comments = checked(fComments) && !volume.Comments.empty();
+  if (!category && !comments) return;
+  // The volume's own line: its path and no name.
+  TLibFolderItem line;
+  line.Folder = const_cast<TLibFolder*>(&volume);
+  line.Date = volume.Date;
+  line.Category = volume.Category;
+  line.Comments = volume.Comments;
+  WriteEntry(line);
+}
+
+void TExport::WriteEmptyFolderLine(const TLibFolder& folder) {
+  auto checked = [&](int field) { return std::find(fields_.begin(), fields_.end(), field) != fields_.end(); };
+  if (!options_.Folders || !folder.Parent || folder.Items.Count() > 0 || !checked(fPath) || !checked(fName)) return;
+  // "." in the folder's own path: a name no file can have, standing for
+  // the folder, so that the import makes it a folder with nothing in it.
+  TLibFolderItem line;
+  line.Name = ".";
+  line.Folder = const_cast<TLibFolder*>(&folder);
+  if (options_.UseLevels && ExportLevel(line) > options_.Levels) return;
+  const std::string text = LineOf(line);
+  if (text.empty() || !sink_) return;
+  sink_->Write(text);
+  sink_->Write(kLineEnd);
+}
+
 void TExport::Step(const std::string& status, int64_t position) {
   op_->Step(status, position);
   op_->CheckStop();
@@ -204,6 +303,8 @@ void TExport::ExportLibrary() {
   int64_t position = 0;
   for (TFolderNode* n = lib_.Folders.GetFirstNode(); n; n = n->GetNext()) {
     Step(n->Text, ++position);
+    WriteVolumeLine(*n->Data());
+    WriteEmptyFolderLine(*n->Data());
     for (const auto& item : n->Data()->Items) WriteEntry(*item);
   }
 }
@@ -216,6 +317,8 @@ void TExport::WriteNodeTree(TFolderNode* node) {
   };
   std::vector<TPending> stack{{node->Data(), 0}};
   CheckStop();
+  WriteVolumeLine(*node->Data());
+  WriteEmptyFolderLine(*node->Data());
   while (!stack.empty()) {
     TLibFolder* folder = stack.back().Folder;
     const int index = stack.back().Next++;
@@ -231,6 +334,7 @@ void TExport::WriteNodeTree(TFolderNode* node) {
     if (!target || target == folder) continue;
     op_->Step(std::string(), -1);
     CheckStop();
+    WriteEmptyFolderLine(*target);
     stack.push_back({target, 0});
   }
 }
@@ -255,6 +359,7 @@ void TExport::ExportResults() {
 
 bool TExport::Export(TOperation& op) {
   error_.clear();
+  unqualified_ = 0;
   op_ = &op;
   const std::string& file = options_.FileName;
   try {
@@ -274,6 +379,7 @@ bool TExport::Export(TOperation& op) {
           break;
       }
       sink.Commit();
+      if (unqualified_ > 0) op.Log(op.Text("msgsExpUnqualified", {std::to_string(unqualified_)}));
     } catch (...) {
       sink_ = nullptr;
       throw;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/TextUtils.h"
@@ -97,6 +98,14 @@ class TExport {
   std::string EntryLine(const TLibFolderItem& item) const;
   // Appends the entry's line to the file being written.
   void WriteEntry(const TLibFolderItem& item);
+  // A volume's own line, its path with an empty name, that carries its
+  // category and comments to the import; written before its entries when
+  // Volume, Path, Name and Category or Comments are written.
+  void WriteVolumeLine(const TLibFolder& volume);
+  // With folder lines, a folder that holds nothing gets a line "." in its
+  // own path, which the import reads as that folder: it comes back a
+  // folder, not a file.
+  void WriteEmptyFolderLine(const TLibFolder& folder);
 
   const TExportOptions& Options() const { return options_; }
 
@@ -108,6 +117,12 @@ class TExport {
   void ExportResults();
   void WriteNodeTree(TFolderNode* node);
   std::string FieldText(int field, const TLibFolderItem& item) const;
+  // The line of an entry, whatever the filter says.
+  std::string LineOf(const TLibFolderItem& item) const;
+  // Whether the text holds the separator, the qualifier or a line break.
+  bool NeedsQualifier(std::string_view text) const;
+  // The text between qualifiers, when always asked or when it needs them.
+  std::string Field(std::string_view text, bool alwaysQualified) const;
   const std::string& PathOf(const TLibFolder* folder) const;
   void Step(const std::string& status, int64_t position);
   void CheckStop() const;
@@ -118,6 +133,7 @@ class TExport {
   TExportOptions options_;
   TExportSourceData source_;
   std::string separator_;
+  std::string qualifier_;
   TTextFormat format_;
   // The checked fields that are known, as indexes into the field names.
   std::vector<int> fields_;
@@ -126,7 +142,16 @@ class TExport {
   mutable std::string path_;
   std::string error_;
   TSink* sink_ = nullptr;
+  // Values that needed a qualifier when there was none.
+  mutable int64_t unqualified_ = 0;
 };
+
+// A name as the Path field writes it: a backslash inside it becomes "\/",
+// which no separator of names can be, since no name starts with "/".
+std::string EscapePathName(std::string_view name);
+// The start of the Path field of a volume's entries: its escaped name and
+// a backslash.
+std::string ExportVolumePrefix(std::string_view volume);
 
 // The level of the node of the entry's target folder: volumes are 0.
 int ExportLevel(const TLibFolderItem& item);

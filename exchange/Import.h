@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,7 +19,6 @@ class TOperation;
 class TLibFolder;
 template <typename T>
 class TTreeNode;
-class TStringParser;
 
 // One field of the column list: its name and whether the file holds it.
 struct TImportField {
@@ -66,6 +66,9 @@ struct TImportResult {
   int Lines = 0;
   int Recorded = 0;
   int Errors = 0;
+  // The folder lookups the recording made: a few per line however deep
+  // its path, the work a deep tree costs.
+  int64_t FolderLookups = 0;
   // Categories and locations the lines brought that the library lacked.
   std::vector<std::string> NewCategories;
   std::vector<std::string> NewLocations;
@@ -76,7 +79,11 @@ struct TImportResult {
 // first character ('\0' when empty).
 char ImportDelimiter(std::string_view separator);
 
-// Size text as bytes, blanks ignored; 0 when it is no whole number that fits.
+// Size text as bytes, blanks ignored: digits with at most a leading plus;
+// nothing for any other text (a sign, a fraction, an exponent, a unit) and
+// for a number beyond 64 bits.
+std::optional<int64_t> ReadImportSize(std::string_view text);
+// The same, 0 for a text that is no size.
 int64_t ParseImportSize(std::string_view text);
 // Short date with or without the long time of the locale; 0 when the text
 // is no such date.
@@ -90,22 +97,41 @@ class TTextImport {
 
   // The 1-based column of a field among the checked ones; 0 when unchecked.
   int ColumnOf(std::string_view field) const;
+  // One line's fields; a field may be quoted, with the qualifier doubled
+  // inside it.
   TImportObj ParseLine(std::string_view line) const;
-  // The same with a parser kept for many lines.
-  TImportObj ParseLine(TStringParser& parser, std::string_view line) const;
   // Reads the file and records its lines into `lib`. Never throws: a
-  // failed or stopped run is logged and reported in the result, with the
-  // lines recorded until then kept.
+  // failed or stopped run is logged with its reason and reported in the
+  // result, with the lines recorded until then kept. Holds the file's texts
+  // once, compactly, while it sorts them; running out of memory is said
+  // with the line it happened at.
   TImportResult Import(TLibObj& lib, TOperation& op);
 
   const std::vector<std::string>& CheckedFields() const { return checked_; }
 
  private:
-  std::vector<TImportObj> ReadObjects(const std::string& text, TOperation& op) const;
-  void RecordObject(TLibObj& lib, const TImportObj& obj, TImportResult& result);
-  void StartVolume(TLibObj& lib, const TImportObj& obj);
-  void BuildFolderChain(TLibObj& lib, const TImportObj& obj);
-  void ApplyColumns(TLibObj& lib, const TImportObj& obj, TImportResult& result);
+  struct TStaging;
+  // One line being recorded: views into the staging.
+  struct TImportLine {
+    std::string_view Volume, Path, Name, Serial, Category, Comments, Location;
+    int64_t Size;
+    TDateTime Date;
+    std::string FullKey;
+  };
+
+  static std::string_view Column(const std::vector<std::string>& fields, int column);
+  // The path column without the volume's name it starts with.
+  static std::string PathBelowVolume(std::string_view volume, std::string_view path);
+  TImportObj ParseFields(const std::vector<std::string>& fields) const;
+  void ReadFile(TStaging& st, TOperation& op);
+  void Stage(TStaging& st, const std::vector<std::string>& fields, uint64_t line, TOperation& op) const;
+  static std::vector<uint32_t> SortedRows(TStaging& st);
+  void RecordLine(TLibObj& lib, const TImportLine& line, TImportResult& result);
+  void StartVolume(TLibObj& lib, const TImportLine& line);
+  void BuildFolderChain(TLibObj& lib, const TImportLine& line, const std::vector<std::string>& parts,
+                        TImportResult& result);
+  void ApplyColumns(TLibObj& lib, const TImportLine& line, TImportResult& result);
+  void ApplyToVolume(TLibObj& lib, const TImportLine& line, TImportResult& result);
 
   TImportOptions options_;
   char delimiter_;
@@ -114,14 +140,18 @@ class TTextImport {
   struct {
     int Volume, Serial, Path, Name, Size, Date, Category, Comments, Location;
   } columns_{};
-  // The run being recorded: its volume and the last folder chain built.
+  // The run being recorded: its volume and the last folder chain built,
+  // as names and as the source path down to each of them.
   TTreeNode<TLibFolder>* runVolume_ = nullptr;
   bool inRun_ = false;
   bool haveChain_ = false;
   std::string prevVolume_, prevPath_;
-  std::string folderSource_;
-  // The last path whose parts were found fit to be folder names.
+  std::vector<std::string> chainParts_, chainSources_;
+  // The last path whose parts were found fit to be folder names, and its parts.
   std::string checkedPath_;
+  std::vector<std::string> checkedParts_;
+  // The line being read or recorded, for a failure to name.
+  uint64_t currentLine_ = 0;
 };
 
 // The Import text command: the import, then the totals, the volume order,

@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   tw::TLibObj& lib = *g.CurrentLibrary;
   if (lib.FileCount > result.Recorded) std::abort();
   // A parsed line's folder lies below its volume.
-  tw::TTextImport importer(g, options);
+  tw::TTextImport importer(options);
   const tw::TImportObj obj = importer.ParseLine(std::string(reinterpret_cast<const char*>(data), size));
   if (obj.FullKey.compare(0, obj.FolderKey.size(), obj.FolderKey) != 0) std::abort();
   return 0;

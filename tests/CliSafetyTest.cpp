@@ -2,6 +2,7 @@
 // once, a save killed or stopped half way, inputs that are no files, a full
 // disk, outputs named like inputs, crafted libraries. Run on the real binary.
 #include <fcntl.h>
+#include <sys/file.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -243,6 +244,75 @@ TEST_F(CliSafetyTest, ACtrlCDuringAReplaceSavesNothing) {
   EXPECT_GT(canceled, 0);
 }
 
+// SIGTERM and SIGHUP stop an export as Ctrl+C does: the tool ends on its
+// own, and the half-written temporary file goes with it.
+TEST_F(CliSafetyTest, AnExportEndedBySigtermOrSighupLeavesNoTemporary) {
+  const std::string lib = BigLibrary("lib.twl", 30, 20000);
+  for (const int sig : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(sig);
+    const std::string out = Path("out" + std::to_string(sig) + ".txt");
+    TProcess p({"export", lib, out});
+    ASSERT_TRUE(p.WaitFor("Exporting"));
+    p.Signal(sig);
+    EXPECT_EQ(p.Wait(), 1) << p.err;
+    EXPECT_NE(p.err.find("Operation Canceled"), std::string::npos) << p.err;
+    EXPECT_TRUE(Temporaries(out).empty()) << ::testing::PrintToString(Temporaries(out));
+    EXPECT_FALSE(fs::exists(out));
+  }
+}
+
+// A writer in a folder removes the temporaries of dead writers of any file
+// there, and none of a writer that still runs.
+TEST_F(CliSafetyTest, TemporariesOfDeadWritersGoWithTheNextWriteInTheirFolder) {
+  const std::string lib = Path("lib.twl");
+  ASSERT_EQ(Cli("add -q " + Q(lib) + " " + Q(Medium("a")) + " --title A").status, 0);
+  const std::string dead = Path(".report.txt.tarnwex-Ab12Cd"), live = Path(".other.twl.tarnwex-Xy34Zw");
+  const std::string unlike = Path(".report.txt.tarnwex-toolong1");
+  for (const std::string& f : {dead, live, unlike}) std::ofstream(f) << std::string(1000, 'x');
+  const int held = ::open(live.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  for (const std::string& args : {"export -q " + Q(lib) + " " + Q(Path("new.txt")), "resave -q --force " + Q(lib) + " " + Q(Path("copy.twl"))}) {
+    SCOPED_TRACE(args);
+    std::ofstream(dead) << "left by a killed export";
+    ASSERT_EQ(Cli(args).status, 0);
+    EXPECT_FALSE(fs::exists(dead));
+    EXPECT_TRUE(fs::exists(live));
+    EXPECT_TRUE(fs::exists(unlike));
+  }
+  ::close(held);
+  ASSERT_EQ(Cli("export -q " + Q(lib) + " " + Q(Path("new.txt"))).status, 0);
+  EXPECT_FALSE(fs::exists(live));
+}
+
+// An import that runs out of memory says so, with the line it was at,
+// instead of failing without a reason.
+TEST_F(CliSafetyTest, AnImportOutOfMemoryNamesTheCauseAndTheLine) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "sanitizers reserve more address space than the limit allows";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+  GTEST_SKIP() << "sanitizers reserve more address space than the limit allows";
+#endif
+#endif
+  const std::string in = Path("big.txt");
+  {
+    std::ofstream out(in, std::ios::binary);
+    for (int i = 0; i < 300000; ++i)
+      out << "\"Disc " << i / 20000 << "\",\\Music\\Artist " << i % 37 << "\\Album " << i / 50
+          << "\\,Track " << i << " - a title of some length.flac," << i << "\r\n";
+  }
+  // About 60 MB of address space: the tool starts, the import cannot finish.
+  const std::string cmd = "ulimit -v 60000; " + std::string(TARNWEX_CLI) + " import " + Q(Path("lib.twl")) + " " +
+                          Q(in) + " --separator Comma --fields Volume,Path,Name,Size 2>" + Q(Path("err.txt"));
+  const int st = std::system(("sh -c " + Q(cmd)).c_str());
+  ASSERT_TRUE(WIFEXITED(st));
+  EXPECT_EQ(WEXITSTATUS(st), 1);
+  const std::string err = ReadFile(Path("err.txt"));
+  EXPECT_NE(err.find("Not enough memory to import the file (at line "), std::string::npos) << err;
+  EXPECT_NE(err.find("Import failed: " + in), std::string::npos) << err;
+}
+
 TEST_F(CliSafetyTest, InputsThatAreNoFilesAreRefusedAtOnce) {
   const std::string lib = Path("lib.twl");
   ASSERT_EQ(Cli("new " + Q(lib)).status, 0);
@@ -383,6 +453,14 @@ TEST_F(CliSafetyTest, ExportThenImportWithoutOptionsRoundTrips) {
   ASSERT_EQ(Cli("-q import " + Q(copy) + " " + Q(Path("out.txt"))).status, 0);
   ASSERT_EQ(Cli("-q export " + Q(copy) + " " + Q(Path("again.txt"))).status, 0);
   EXPECT_EQ(ReadFile(Path("again.txt")), ReadFile(Path("out.txt")));
+  // The volume's own category comes back too, on a line of its own.
+  {
+    TTestHost h;
+    TGlobalData other(h, dir + "/data/");
+    OpenLibraryCommand(other, copy, false, false);
+    ASSERT_EQ(other.CurrentLibrary->Folders.TopCount(), 1);
+    EXPECT_EQ(other.CurrentLibrary->Folders.Top(0)->Data()->Category, "Music");
+  }
   // Too many columns for the fields named is said on the first such line.
   const TRun r = Cli("import " + Q(Path("third.twl")) + " " + Q(Path("out.txt")) + " --fields Volume,Path,Name");
   EXPECT_NE(r.err.find("Line 1 has 9 columns; the import reads the first 3"), std::string::npos) << r.err;

@@ -138,13 +138,13 @@ TEST_F(ExportTest, FilesByOptions) {
   const TCase cases[] = {
       {"nothing checked: empty file", [](TExportOptions& o) { o.Fields = DefaultExportFields(); }, library, ""},
       {"library: a folder's entries, then the next node's", name, library,
-       "a,b.txt\r\nDocs\r\npack.zip\r\nz.txt\r\nDeep\r\nnote.txt\r\nx.bin\r\nbig.iso\r\n"},
+       "\"a,b.txt\"\r\nDocs\r\npack.zip\r\nz.txt\r\nDeep\r\nnote.txt\r\nx.bin\r\nbig.iso\r\n"},
       {"selection: a subfolder's entries right after its line", name, volume1,
-       "a,b.txt\r\nDocs\r\nDeep\r\nx.bin\r\nnote.txt\r\npack.zip\r\nz.txt\r\n"},
+       "\"a,b.txt\"\r\nDocs\r\nDeep\r\nx.bin\r\nnote.txt\r\npack.zip\r\nz.txt\r\n"},
       {"archives: members instead of archive and folder entries",
-       [](TExportOptions& o) { o.Archives = true; }, volume1, "a,b.txt\r\nx.bin\r\nnote.txt\r\nm1.txt\r\nz.txt\r\n"},
+       [](TExportOptions& o) { o.Archives = true; }, volume1, "\"a,b.txt\"\r\nx.bin\r\nnote.txt\r\nm1.txt\r\nz.txt\r\n"},
       {"folder lines: every entry, archive members too", [](TExportOptions& o) { o.Folders = o.Archives = true; },
-       volume1, "a,b.txt\r\nDocs\r\nDeep\r\nx.bin\r\nnote.txt\r\npack.zip\r\nm1.txt\r\nz.txt\r\n"},
+       volume1, "\"a,b.txt\"\r\nDocs\r\nDeep\r\nx.bin\r\nnote.txt\r\npack.zip\r\nm1.txt\r\nz.txt\r\n"},
       {"only folders",
        [](TExportOptions& o) {
          o.Folders = true;
@@ -152,18 +152,18 @@ TEST_F(ExportTest, FilesByOptions) {
        },
        volume1, "Docs\r\nDeep\r\npack.zip\r\n"},
       {"only folders is void without folder lines", [](TExportOptions& o) { o.OnlyFolders = true; }, volume1,
-       "a,b.txt\r\nDocs\r\nDeep\r\nx.bin\r\nnote.txt\r\npack.zip\r\nz.txt\r\n"},
+       "\"a,b.txt\"\r\nDocs\r\nDeep\r\nx.bin\r\nnote.txt\r\npack.zip\r\nz.txt\r\n"},
       {"level 1 with indentation: nothing deeper, nothing indented",
        [](TExportOptions& o) {
          o.UseLevels = true;
          o.Levels = 1;
          o.Indent = true;
        },
-       volume1, "a,b.txt\r\nDocs\r\nnote.txt\r\npack.zip\r\nz.txt\r\n"},
+       volume1, "\"a,b.txt\"\r\nDocs\r\nnote.txt\r\npack.zip\r\nz.txt\r\n"},
       {"level 0 keeps the volume's own entries", [](TExportOptions& o) { o.UseLevels = true, o.Levels = 0; },
-       volume1, "a,b.txt\r\nz.txt\r\n"},
+       volume1, "\"a,b.txt\"\r\nz.txt\r\n"},
       {"levels unused: the depth is ignored", [](TExportOptions& o) { o.Levels = 0; }, volume1,
-       "a,b.txt\r\nDocs\r\nDeep\r\nx.bin\r\nnote.txt\r\npack.zip\r\nz.txt\r\n"},
+       "\"a,b.txt\"\r\nDocs\r\nDeep\r\nx.bin\r\nnote.txt\r\npack.zip\r\nz.txt\r\n"},
       {"indentation: one separator per level below the first",
        [](TExportOptions& o) {
          o.Indent = true;
@@ -178,12 +178,12 @@ TEST_F(ExportTest, FilesByOptions) {
          o.Folders = o.FolderTotals = true;
        },
        [&] { return Selection({cd1}); },
-       "a,b.txt,1 536\r\nDocs,100\r\nDeep,10\r\nx.bin,10\r\nnote.txt,100\r\npack.zip,7\r\nm1.txt,7\r\nz.txt,0\r\n"},
+       "\"a,b.txt\",1536\r\nDocs,100\r\nDeep,10\r\nx.bin,10\r\nnote.txt,100\r\npack.zip,7\r\nm1.txt,7\r\nz.txt,0\r\n"},
       {"totals need folder lines", [](TExportOptions& o) { o.Fields = Fields({"Name", "Size"}), o.FolderTotals = true; },
        [&] { return Selection({docs}); }, "Deep,0\r\nx.bin,10\r\nnote.txt,100\r\n"},
       {"selection order is kept", name, [&] { return Selection({cd2, deep}); }, "big.iso\r\nx.bin\r\n"},
       {"search results in list order, each once", name, [&] { return Results({big, note, comma}); },
-       "big.iso\r\nnote.txt\r\na,b.txt\r\n"},
+       "big.iso\r\nnote.txt\r\n\"a,b.txt\"\r\n"},
       {"search results pass the filter", name, [&] { return Results({member, note}); }, "note.txt\r\n"},
   };
   for (const auto& c : cases) {
@@ -208,15 +208,15 @@ TEST_F(ExportTest, LinesByFields) {
   auto n = [&] { return note; };
   auto b = [&] { return big; };
   const TCase cases[] = {
-      {{"Name", "Size"}, "Comma", "\"", 1, a, "a,b.txt,1.50 KB"},
-      {{"Size", "Name"}, "Comma", "\"", 0, a, "1 536,a,b.txt"},
-      {{"Name", "Size"}, "Tab", "\"", 0, a, "a,b.txt\t1 536"},
-      {{"Name", "Size"}, "New Line", "\"", 0, a, "a,b.txt\r\n1 536"},
-      {{"Name", "Size"}, " | ", "\"", 0, a, "a,b.txt | 1 536"},
-      {{"Name", "Size"}, "", "\"", 0, a, "a,b.txt1 536"},
+      {{"Name", "Size"}, "Comma", "\"", 1, a, "\"a,b.txt\",1.50 KB"},
+      {{"Size", "Name"}, "Comma", "\"", 0, a, "1536,\"a,b.txt\""},
+      {{"Name", "Size"}, "Tab", "\"", 0, a, "a,b.txt\t1536"},
+      {{"Name", "Size"}, "New Line", "\"", 0, a, "a,b.txt\r\n1536"},
+      {{"Name", "Size"}, " | ", "\"", 0, a, "a,b.txt | 1536"},
+      {{"Name", "Size"}, "", "\"", 0, a, "a,b.txt1536"},
       {{"Size"}, "Comma", "\"", 2, b, "3.50 MB"},
       {{"Size"}, "Comma", "\"", 1, b, "3 584 KB"},
-      {{"Volume", "Category", "Comments", "Location"}, "Comma", "'", 0, n, "'CD 1','It's','line1;line2','Shelf'"},
+      {{"Volume", "Category", "Comments", "Location"}, "Comma", "'", 0, n, "'CD 1','It''s','line1\r\nline2','Shelf'"},
       {{"Volume", "Category"}, "Comma", " \" ", 0, n, "\"CD 1\",\"It's\""},
       {{"Volume", "Category"}, "Comma", "", 0, n, "CD 1,It's"},
       {{"VolumeSerialNo", "Path", "Type", "FilePath"}, "Comma", "\"", 0, n,
@@ -239,14 +239,14 @@ TEST_F(ExportTest, LinesByFields) {
 TEST_F(ExportTest, OnlyTheAppendedFinalSeparatorGoes) {
   TLibFolderItem* trailing = AddFile(cd2, "trail,", 10);
   TLibFolderItem* tabbed = AddFile(cd2, "tab\t", 10);
-  EXPECT_EQ(TExport(*g, Options({"Size", "Name"})).EntryLine(*trailing), "10,trail,");
+  EXPECT_EQ(TExport(*g, Options({"Size", "Name"})).EntryLine(*trailing), "10,\"trail,\"");
   TExportOptions tab = Options({"Name"});
   tab.Separator = "Tab";
-  EXPECT_EQ(TExport(*g, tab).EntryLine(*tabbed), "tab\t");
+  EXPECT_EQ(TExport(*g, tab).EntryLine(*tabbed), "\"tab\t\"");
   // "New Line": one line per field, no blank line between entries.
   TExportOptions nl = Options({"Name", "Size"});
   nl.Separator = "New Line";
-  EXPECT_EQ(Export(nl, Results({comma, big})), "a,b.txt\r\n1 536\r\nbig.iso\r\n3 670 016\r\n");
+  EXPECT_EQ(Export(nl, Results({comma, big})), "a,b.txt\r\n1536\r\nbig.iso\r\n3670016\r\n");
 }
 
 TEST_F(ExportTest, IndentationWithoutFieldsLeavesOnlyDeepLines) {
@@ -276,7 +276,7 @@ TEST_F(ExportTest, ProgressAndLog) {
 
 TEST_F(ExportTest, ReplacesAnOlderFile) {
   WriteFile(out, "old content that is longer than the export\r\n");
-  EXPECT_EQ(Export(Options({"Name"}), Results({comma})), "a,b.txt\r\n");
+  EXPECT_EQ(Export(Options({"Name"}), Results({comma})), "\"a,b.txt\"\r\n");
   EXPECT_EQ(Leftovers({"out.txt", "config", "data"}), std::vector<std::string>{});
 }
 
@@ -393,10 +393,10 @@ TEST_F(ExportTest, CommandLineFromSearch) {
   TRun ok = cli("--from-search --type txt");
   ASSERT_EQ(ok.status, 0) << ok.err;
   // The archive member matches too; the filter leaves it out without --archives.
-  EXPECT_EQ(ReadFile(out), "\"CD 1\",a,b.txt\r\n\"CD 1\",z.txt\r\n\"CD 1\",note.txt\r\n\"CD 2\",A,B.TXT\r\n");
+  EXPECT_EQ(ReadFile(out), "\"CD 1\",\"a,b.txt\"\r\n\"CD 1\",z.txt\r\n\"CD 1\",note.txt\r\n\"CD 2\",\"A,B.TXT\"\r\n");
   ok = cli("--from-search --type txt --dupes --sort Size --sort Size --archives");
   ASSERT_EQ(ok.status, 0) << ok.err;
-  EXPECT_EQ(ReadFile(out), "\"CD 1\",a,b.txt\r\n\"CD 1\",note.txt\r\n\"CD 1\",m1.txt\r\n\"CD 2\",A,B.TXT\r\n"
+  EXPECT_EQ(ReadFile(out), "\"CD 1\",\"a,b.txt\"\r\n\"CD 1\",note.txt\r\n\"CD 1\",m1.txt\r\n\"CD 2\",\"A,B.TXT\"\r\n"
                            "\"CD 1\",z.txt\r\n");
   EXPECT_EQ(cli("--name txt").status, 2);
   EXPECT_EQ(cli("--from-search --source 'CD 1'").status, 2);

@@ -405,6 +405,120 @@ TEST_F(ImportTest, ExportOfAScannedVolumeImportsAsTheSameTree) {
   EXPECT_EQ(Lib().FileCount, 5);
 }
 
+// Qualifiers as this export writes them and as others wrote them: doubled
+// inside a field, undoubled inside one (older exports), a stray one that
+// never closes. None of them costs another line.
+TEST_F(ImportTest, QualifiersReadBackAndAStrayOneCostsNoOtherLine) {
+  const std::string text = "CD1,\\M\\,\"q\"\"uote, and comma\",1,\"say \"\"hi\"\"\"\n"
+                           "CD1,\\M\\,old.txt,2,\"say \"hi\"\"\n"
+                           "CD1,\\M\\,\"multi\r\nline\",3,\n"
+                           "CD1,\\M\\,\"stray.txt,4,Work\n"
+                           "CD1,\\M\\,after.txt,5,Home\n";
+  const TImportResult r = Run(text, Columns({"Volume", "Path", "Name", "Size", "Category"}));
+  EXPECT_EQ(r.Errors, 0);
+  TLibFolder* m = Lib().Folders.Top(0)->Data()->ChildFolder("M");
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(Dump(Lib().Folders.Top(0)),
+            (std::vector<std::string>{"D CD1\\M", "F CD1\\M\\after.txt 5", "F CD1\\M\\multi\r\nline 3",
+                                      "F CD1\\M\\old.txt 2", "F CD1\\M\\q\"uote, and comma 1", "F CD1\\M\\stray.txt 4"}));
+  EXPECT_EQ(m->Items.FindExact("q\"uote, and comma")->Category, "say \"hi\"");
+  EXPECT_EQ(m->Items.FindExact("old.txt")->Category, "say \"hi\"");
+  EXPECT_EQ(m->Items.FindExact("stray.txt")->Category, "Work");
+  EXPECT_EQ(m->Items.FindExact("after.txt")->Category, "Home");
+}
+
+// A size that is no number of bytes rejects its line with the reason and
+// the line it stands on; an empty size is a size of 0.
+TEST_F(ImportTest, UnreadableSizesRejectTheirLineWithTheReason) {
+  const std::vector<std::string> bad = {"-1", "1e9", "99999999999999999999", "12 KB", "1.5", "0x10", "-", "+-3"};
+  std::string text = "CD1,,good.txt,+1 234\nCD1,,empty.txt,\n";
+  for (size_t i = 0; i < bad.size(); ++i) text += "CD1,,bad" + std::to_string(i) + ",\"" + bad[i] + "\"\n";
+  const TImportResult r = Run(text);
+  EXPECT_FALSE(r.Failed);
+  EXPECT_EQ(r.Recorded, 2);
+  EXPECT_EQ(r.Errors, static_cast<int>(bad.size()));
+  for (size_t i = 0; i < bad.size(); ++i)
+    EXPECT_EQ(host.CountLog("Import Error CD1\\bad" + std::to_string(i) + ": line " + std::to_string(i + 3) +
+                            ": the size " + bad[i] + " is no number of bytes"),
+              1)
+        << bad[i];
+  EXPECT_EQ(Dump(Lib().Folders.Top(0)), (std::vector<std::string>{"F CD1\\empty.txt 0", "F CD1\\good.txt 1234"}));
+  for (const std::string& b : bad) EXPECT_FALSE(ReadImportSize(b).has_value()) << b;
+  EXPECT_EQ(ReadImportSize("9223372036854775807"), INT64_MAX);
+}
+
+// Names holding what splits fields, lines or paths, as folders and files:
+// every separator mode writes them so that the import reads the same bytes
+// back, and the text read back writes the same text again.
+TEST_F(ImportTest, NamesWithSeparatorsLineBreaksAndBackslashesRoundTrip) {
+  const std::vector<std::string> names = {"a\nb.txt", "tab\there.txt", "x\\y",     "cr\rname",  "cr\r\nlf",
+                                          "q\"uote",  "comma,name",    "semi;colon", "\\lead", "trail\\",
+                                          "two\\\\back", "'apos'"};
+  for (const char* separator : {"Comma", "Tab", "New Line", ";"}) {
+    SCOPED_TRACE(separator);
+    g->ResetLibrary(true);
+    TFolderNode* v = AddVolume("V\\x");
+    for (size_t i = 0; i < names.size(); ++i) {
+      TFolderNode* folder = AddFolder(v, names[i]);
+      AddFile(folder, names[i], static_cast<int64_t>(i) + 1);
+      AddFile(v, names[i] + ".f", 100);
+    }
+    // The import makes folders in key order, the fixture in the table's.
+    std::vector<std::string> before = Dump(v);
+    std::sort(before.begin(), before.end());
+    TExportOptions out;
+    out.Fields = {{"Volume", true}, {"Path", true}, {"Name", true}, {"Size", true}};
+    out.Separator = separator;
+    TImportOptions in = Columns({"Volume", "Path", "Name", "Size"});
+    in.Separator = separator;
+    std::string written;
+    for (const char* file : {"names.txt", "again.txt", "third.txt"}) {
+      out.FileName = in.FileName = Path(file);
+      ASSERT_TRUE(TExport(*g, out).Export());
+      // Read back, the text writes the same text again.
+      if (!written.empty()) EXPECT_EQ(ReadFile(out.FileName), written);
+      if (file != std::string("names.txt")) written = ReadFile(out.FileName);
+      g->ResetLibrary(true);
+      const TImportResult r = RunTextImport(*g, in);
+      EXPECT_EQ(r.Errors, 0);
+      ASSERT_EQ(Lib().Folders.TopCount(), 1);
+      EXPECT_EQ(Lib().Folders.Top(0)->Data()->Name, "V\\x");
+      std::vector<std::string> after = Dump(Lib().Folders.Top(0));
+      std::sort(after.begin(), after.end());
+      EXPECT_EQ(after, before);
+    }
+  }
+}
+
+// The folders of a deep tree are walked once: each line's chain starts
+// where the previous line's ends, so the lookups grow with the lines, not
+// with the lines times the depth.
+TEST_F(ImportTest, ADeepTreeCostsLookupsInProportionToItsLines) {
+  for (const int depth : {100, 400}) {
+    SCOPED_TRACE(depth);
+    g->ResetLibrary(true);
+    TFolderNode* node = AddVolume("V");
+    for (int d = 0; d < depth; ++d) {
+      AddFile(node, "f", d);
+      node = AddFolder(node, "d");
+    }
+    AddFile(node, "f", depth);
+    const std::vector<std::string> before = Dump(Lib().Folders.Top(0));
+    TExportOptions out;
+    out.FileName = Path("deep.txt");
+    out.Fields = {{"Volume", true}, {"Path", true}, {"Name", true}, {"Size", true}};
+    ASSERT_TRUE(TExport(*g, out).Export());
+    g->ResetLibrary(true);
+    TImportOptions in = Columns({"Volume", "Path", "Name", "Size"});
+    in.FileName = out.FileName;
+    const TImportResult r = RunTextImport(*g, in);
+    // A line for each folder entry and each file.
+    EXPECT_EQ(r.Recorded, 2 * depth + 1);
+    EXPECT_EQ(Dump(Lib().Folders.Top(0)), before);
+    EXPECT_LE(r.FolderLookups, 2 * r.Lines + 2);
+  }
+}
+
 // ---------------------------------------------------------------- command line
 
 TEST_F(ImportTest, CliImportCreatesTheLibraryAndSavesIt) {

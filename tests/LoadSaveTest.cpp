@@ -1,7 +1,10 @@
 // Opening, merging and saving whole libraries, with their questions, stops
 // and failures.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -517,12 +520,19 @@ TEST_F(LibraryFileSafetyTest, ASaveThroughALinkReplacesTheFileItPointsTo) {
 
 TEST_F(LibraryFileSafetyTest, TemporariesOfKilledSavesGoWithTheNextSave) {
   const std::string file = Saved("lib.twl");
-  const std::vector<std::string> left = {Path(".lib.twl.tarnwex-a1B2c3"), Path(".lib.twl.tarnwex-zzzzzz")};
+  // Another file's temporary goes too when no writer holds its lock.
+  const std::vector<std::string> left = {Path(".lib.twl.tarnwex-a1B2c3"), Path(".lib.twl.tarnwex-zzzzzz"),
+                                         Path(".other.twl.tarnwex-d4E5f6")};
   const std::vector<std::string> kept = {Path(".other.twl.tarnwex-a1B2c3"), Path(".lib.twl.tarnwex-longer-name"),
                                          Path("lib.twl.tarnwex-a1B2c3")};
   for (const auto& f : left) std::ofstream(f) << "partial";
   for (const auto& f : kept) std::ofstream(f) << "not ours";
+  // The writer of other.twl still runs: it holds the lock of its temporary.
+  const int live = ::open(kept.front().c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(live, 0);
+  ASSERT_EQ(::flock(live, LOCK_EX), 0);
   SaveLibraryCommand(*g, file);
+  ::close(live);
   for (const auto& f : left) EXPECT_FALSE(std::filesystem::exists(f)) << f;
   for (const auto& f : kept) EXPECT_TRUE(std::filesystem::exists(f)) << f;
   // The writer's lock file goes with the save that took it.

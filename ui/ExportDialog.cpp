@@ -19,6 +19,7 @@
 #include "base/RegUtils.h"
 #include "state/Globals.h"
 #include "ui/DialogPlacement.h"
+#include "ui/ImportDialog.h"
 #include "ui/Pictures.h"
 #include "ui/Text.h"
 
@@ -238,8 +239,13 @@ TfrmExport::TfrmExport(TGlobalData& g, QWidget* parent) : QDialog(parent), g_(g)
   cbArch = new QCheckBox("&Archives contents", this);
   cbArch->setObjectName("cbArch");
   form->addRow(cbArch);
+  // Until the user chooses otherwise, the fields the import reads, and
+  // folder lines: every folder, file and archive member, to import back.
   std::vector<std::pair<std::string, bool>> fields;
-  for (const TExportField& f : DefaultExportFields()) fields.emplace_back(f.Name, f.Checked);
+  const std::vector<TImportField> read = TImportOptions::DefaultImportFields();
+  for (const TExportField& f : DefaultExportFields())
+    fields.emplace_back(f.Name, std::any_of(read.begin(), read.end(), [&](const TImportField& r) { return r.Name == f.Name; }));
+  cbFolders->setChecked(true);
   const TFieldDialogFrame frame =
       BuildFieldDialog(this, "&Export filename:", "document-save-as", "lbFields", fields, form, [this] { Browse(); });
   edfile = frame.File;
@@ -327,6 +333,7 @@ void TfrmExport::WriteRemembered() {
 
 void TfrmExport::done(int result) {
   WriteRemembered();
+  if (result == QDialog::Accepted) TfrmImport::TakeExportChoices(g_.Registry(), Options());
   SaveDialogPlacement(*this, g_.Registry());
   QDialog::done(result);
 }

@@ -11,6 +11,7 @@
 #include <QShortcut>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "base/RegUtils.h"
 #include "state/Globals.h"
@@ -87,6 +88,30 @@ TImportOptions TfrmImport::Options() const {
   o.TextQualifier = S(cbTxtQ->currentText());
   o.SizeUnit = cbK->currentIndex();
   return o;
+}
+
+void TfrmImport::TakeExportChoices(TRegStore& store, const TExportOptions& options) {
+  std::vector<TImportField> rest = TImportOptions::DefaultImportFields();
+  std::vector<TImportField> fields;
+  for (const TExportField& f : options.Fields) {
+    if (!f.Checked) continue;
+    auto it = std::find_if(rest.begin(), rest.end(), [&](const TImportField& r) { return r.Name == f.Name; });
+    if (it == rest.end()) return;
+    fields.push_back({f.Name, true});
+    rest.erase(it);
+  }
+  for (TImportField& f : rest) fields.push_back({f.Name, false});
+  const TRegStore::TBatch batch(store);
+  const std::string key = RememberKey();
+  store.WriteRegValue(key, "File", options.FileName);
+  store.WriteRegValue(key, "Separator", options.Separator);
+  store.WriteRegValue(key, "Txt Separator", options.TextQualifier);
+  store.WriteRegValue(key, "Size", static_cast<int32_t>(options.SizeUnit));
+  for (size_t i = 0; i < fields.size(); ++i) {
+    const std::string at = key + "\\Fields\\" + std::to_string(i);
+    store.WriteRegValue(at, "Name", fields[i].Name);
+    store.WriteRegValue(at, "Checked", fields[i].Checked);
+  }
 }
 
 void TfrmImport::ReadRemembered() {

@@ -7,6 +7,7 @@
 
 #include <QDialog>
 
+#include "exchange/Export.h"
 #include "exchange/Import.h"
 
 class QComboBox;
@@ -18,6 +19,7 @@ class QToolButton;
 namespace tw {
 
 class TGlobalData;
+class TRegStore;
 
 class TfrmImport : public QDialog {
   Q_OBJECT
@@ -29,6 +31,10 @@ class TfrmImport : public QDialog {
   int Run();
   // The request the controls make now.
   TImportOptions Options() const;
+  // Remembers an export's file, separator, qualifier, unit and fields as
+  // the choices the dialog opens with next, so that the text is read as it
+  // was written. Nothing when the export wrote fields the import cannot read.
+  static void TakeExportChoices(TRegStore& store, const TExportOptions& options);
 
   QLineEdit* edfile = nullptr;
   QToolButton* btnBrowse = nullptr;

@@ -20,6 +20,7 @@
 #include "exchange/Export.h"
 #include "state/Commands.h"
 #include "tests/ui/DialogDriver.h"
+#include "tests/ui/LibraryBuilder.h"
 #include "tests/ui/WindowFixture.h"
 #include "ui/ExportDialog.h"
 #include "ui/ImportDialog.h"
@@ -96,6 +97,24 @@ QStringList Contents(const TLibObj& lib) {
   return lines;
 }
 
+// Every volume with its category and comments, every folder, and every
+// entry with its kind, size, date, category and comments.
+QStringList Everything(const TLibObj& lib) {
+  QStringList lines;
+  for (TFolderNode* node = lib.Folders.GetFirstNode(); node; node = node->GetNext()) {
+    const TLibFolder* f = node->Data();
+    lines << "folder " + Q(f->GetPath()) + (f->Parent ? QString() : " | " + Q(f->Category) + " | " + Q(f->Comments));
+    for (const auto& item : f->Items)
+      lines << QString("%1 %2 %3 %4 | %5 | %6")
+                   .arg(item->IsFolder ? "D" : "F", Q(item->GetItemPath()))
+                   .arg(item->Size)
+                   .arg(item->Date, 0, 'f', 6)
+                   .arg(Q(item->Category), Q(item->Comments));
+  }
+  lines.sort();
+  return lines;
+}
+
 }  // namespace
 
 class ExchangeDialogsTest : public QObject {
@@ -106,6 +125,7 @@ class ExchangeDialogsTest : public QObject {
   void ExportChoicesAreRemembered();
   void ImportChoicesAreRemembered();
   void ExportThenImportRoundTrips();
+  void ExportWithTheDefaultsImportsBackTheSameLibrary();
   void ExportRefusesTheLibraryFile();
 };
 
@@ -297,6 +317,52 @@ void ExchangeDialogsTest::ExportThenImportRoundTrips() {
   QVERIFY(lib.CurVolumeNode);
   QCOMPARE(w.SelectedFolderNode(), lib.CurVolumeNode);
   QCOMPARE(Q(lib.CurVolumeNode->Text), QString("Small"));
+}
+
+// Nothing chosen but the file: the import dialog opens with the export's
+// choices, and what it reads back is the library that was written, names
+// with commas, sizes, dates, categories, comments, folders and archive
+// members alike.
+void ExchangeDialogsTest::ExportWithTheDefaultsImportsBackTheSameLibrary() {
+  TWindowFixture f;
+  TMainWindow& w = *f.window;
+  TLibObj& built = w.Library();
+  TFolderNode* disc = Volume(built, "Disc, one");
+  disc->Data()->Category = "Music";
+  disc->Data()->Comments = "box \"A\"";
+  File(built, disc, "rockchip,es8316-codec.conf", 1234567, 45000.25, "Work")->Comments = "said \"twice\",\r\nreally";
+  TFolderNode* sub = Folder(built, disc, "sub");
+  disc->Data()->Items.FindExact("sub")->Date = 44000.5;
+  File(built, sub, "inner.txt", 3000000000LL, 44001);
+  TFolderNode* pack = Folder(built, sub, "pack.zip");
+  sub->Data()->Items.FindExact("pack.zip")->Size = 4096;
+  File(built, pack, "member.txt", 5);
+  Folder(built, sub, "empty");
+  sub->Data()->Items.FindExact("empty")->Date = 44002;
+  built.RecountTotals();
+  w.RefreshView();
+  const QStringList before = Everything(built);
+
+  const QString out = f.Path("defaults.txt");
+  WhenShown<TfrmExport>([&](TfrmExport* d) {
+    d->edfile->setText(out);
+    d->OKBtn->click();
+  });
+  w.Command("miExport")->trigger();
+  f.Wait();
+  QVERIFY(ReadAll(out).contains("\"rockchip,es8316-codec.conf\""));
+  QVERIFY(ReadAll(out).contains(",1234567,"));
+
+  w.Library().Modified = false;
+  w.NewLibrary();
+  WhenShown<TfrmImport>([&](TfrmImport* d) {
+    QCOMPARE(d->edfile->text(), out);
+    QCOMPARE(d->cbSep->currentText(), QString("Comma"));
+    d->OKBtn->click();
+  });
+  w.Command("miImpText")->trigger();
+  f.Wait();
+  QCOMPARE(Everything(w.Library()), before);
 }
 
 void ExchangeDialogsTest::ExportRefusesTheLibraryFile() {

@@ -459,7 +459,7 @@ void SearchWindowTest::exportWritesTheMatchesInListOrder() {
   // Every match, not only the duplicates, in the order the list shows.
   QFile file(out);
   QVERIFY(file.open(QIODevice::ReadOnly));
-  QCOMPARE(QString::fromUtf8(file.readAll()), QString("A.TXT;1 024\r\na.txt;20\r\na.txt;10\r\nb.txt;3\r\n"));
+  QCOMPARE(QString::fromUtf8(file.readAll()), QString("A.TXT;1024\r\na.txt;20\r\na.txt;10\r\nb.txt;3\r\n"));
 }
 
 void SearchWindowTest::rowsGoWithRemovedEntries() {
