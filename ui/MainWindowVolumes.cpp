@@ -160,7 +160,8 @@ void TMainWindow::UpdateVolumeCommand() {
   TLibObj& lib = Library();
   TUpdateDialog& dialog = UpdateDialog();
   // The folder on the medium that the selected record came from.
-  const bool ok = dialog.Run(node->Data()->GetSourcePath()) == QDialog::Accepted;
+  const TLibFolder& record = *node->Data();
+  const bool ok = dialog.Run(record.GetSourcePath(), record.Category, record.Comments) == QDialog::Accepted;
   if (!ok || dialog.Folder().empty()) {
     g_.AddingVolume = false;
     lib.Modified = true;
