@@ -37,6 +37,8 @@ const std::vector<std::string>& TMessageTable::BuiltIn() {
     "errDamagedFile=Damaged library file %s at byte %s: %s",
     "errValueTooLong=Cannot save %s: a text of %s bytes is longer than 65535 bytes",
     "errWriteFile=Cannot write %s: %s",
+    "errListNotLoaded=The word list %s was not loaded (%s); the file is kept as it is",
+    "errListTooLarge=%s: %s bytes, more than the %s bytes a word list may hold",
     "errNoSearch=%s is no saved search: it has no [Search] section",
     "errFileLocked=%s is being changed by another program; try again when it has finished",
     "errFileChanged=%s was changed by another program after it was read; it was not replaced",

@@ -231,6 +231,8 @@ void TMainWindow::OrganizeFavorites() {
   if (!TextEditor().Edit(hint + " - " + Q(g_.FavoritesFile), lines)) return;
   std::erase(lines, std::string());
   ReplaceList(g_.FavoritesList, lines);
+  // The file was read for the editor: the list now stands for it.
+  g_.MarkListLoaded(g_.FavoritesList);
   try {
     WriteListFile(g_.FavoritesFile, g_.FavoritesList.Items());
   } catch (const std::exception&) {

@@ -4,6 +4,7 @@
 // keep their bytes, and word lists that did not load are not written over.
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QAction>
@@ -12,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -22,6 +24,7 @@
 
 #include "base/Operation.h"
 #include "state/Commands.h"
+#include "state/WordLists.h"
 #include "tests/ui/DialogDriver.h"
 #include "tests/ui/LibraryBuilder.h"
 #include "tests/ui/WindowFixture.h"
@@ -115,6 +118,8 @@ class KeepDataTest : public QObject {
   void FailedSaveBeforeOpenKeepsTheLibrary();
   void UpdateStartsFromTheRecord_data();
   void UpdateStartsFromTheRecord();
+  void UnreadListIsNotWritten_data();
+  void UnreadListIsNotWritten();
 };
 
 void KeepDataTest::DamagedLibraryIsRefused_data() {
@@ -361,6 +366,78 @@ void KeepDataTest::UpdateStartsFromTheRecord() {
   QCOMPARE(Q(a->Category), QString("Audio"));
   QCOMPARE(Q(a->Comments), QString("first pressing"));
   QVERIFY(volume->Item(0)->Data()->Items.Find("b.txt"));
+}
+
+void KeepDataTest::UnreadListIsNotWritten_data() {
+  QTest::addColumn<QString>("list");
+  QTest::addColumn<QString>("cause");
+  QTest::newRow("categories, too large") << "categories" << "large";
+  QTest::newRow("categories, a folder") << "categories" << "folder";
+  QTest::newRow("categories, a FIFO") << "categories" << "fifo";
+  QTest::newRow("categories, unreadable") << "categories" << "unreadable";
+  QTest::newRow("locations, too large") << "locations" << "large";
+  QTest::newRow("favorites, too large") << "favorites" << "large";
+  QTest::newRow("favorites, unreadable") << "favorites" << "unreadable";
+}
+
+void KeepDataTest::UnreadListIsNotWritten() {
+  QFETCH(QString, list);
+  QFETCH(QString, cause);
+  if (cause == "unreadable" && ::geteuid() == 0) QSKIP("the superuser reads a file without read permission");
+  TWindowFixture f;
+  std::string TGlobalData::*setting = list == "categories"  ? &TGlobalData::CategoriesFile
+                                      : list == "locations" ? &TGlobalData::LocationsFile
+                                                            : &TGlobalData::FavoritesFile;
+  const QString file = Q((*f.g).*setting);
+  // The program closes, the list file goes bad, the program starts again.
+  QVERIFY(f.window->close());
+  f.window.reset();
+  f.g.reset();
+  QFile::remove(file);
+  const QByteArray lines = "Jazz\r\nRock\r\n";
+  if (cause == "large") {
+    WriteAll(file, lines);
+    QVERIFY(QFile(file).resize(kMaxListFileSize + 1));
+  } else if (cause == "folder") {
+    QVERIFY(QDir().mkpath(file));
+  } else if (cause == "fifo") {
+    QCOMPARE(::mkfifo(file.toLocal8Bit().constData(), 0600), 0);
+  } else {
+    WriteAll(file, lines);
+    QVERIFY(QFile::setPermissions(file, QFile::WriteOwner));
+  }
+  auto kind = [&] {
+    struct stat st {};
+    ::stat(file.toLocal8Bit().constData(), &st);
+    return std::pair{st.st_mode & S_IFMT, static_cast<int64_t>(st.st_size)};
+  };
+  const auto before = kind();
+  f.Start();
+  TMainWindow& w = *f.window;
+  QVERIFY2(Log(f).contains("The word list " + file + " was not loaded ("), qPrintable(Log(f)));
+
+  if (list == "favorites") {
+    // Add to Favorites would write the list at once.
+    const QString library = f.Path("music.twl");
+    WriteLibrary(library, "Disc", 1);
+    f.Open(library);
+    f.Messages.clear();
+    w.Command("miAddFavorites")->trigger();
+    const QStringList errors = ErrorsShown(f);
+    QCOMPARE(errors.size(), 1);
+    QVERIFY(errors[0].startsWith("The word list " + file + " was not loaded"));
+  } else {
+    // A word added to the list in memory; the exit writes the lists.
+    (list == "categories" ? f.g->CategoriesList : f.g->LocationsList).Add("Blues");
+  }
+  QVERIFY(w.close());
+  QCOMPARE(kind(), before);
+  if (cause == "large" || cause == "unreadable") {
+    QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+    QCOMPARE(ReadAll(file).left(lines.size()), lines);
+  }
+  // The other lists were written as always.
+  QVERIFY(QFileInfo::exists(Q(list == "categories" ? f.g->LocationsFile : f.g->CategoriesFile)));
 }
 
 QTEST_MAIN(KeepDataTest)
