@@ -266,7 +266,7 @@ void TMainWindow::OpenLibrary(const QString& file, bool reopen) {
     path = QFileDialog::getOpenFileName(this, {}, {}, kCatalogFilter);
     if (path.isEmpty()) return;
   }
-  LoadFile(S(path), false, reopen, true);
+  LoadFile(SPath(path), false, reopen, true);
 }
 
 void TMainWindow::ReloadLibrary() {
@@ -329,8 +329,8 @@ void TMainWindow::SaveLibraryAs(const QString& file) {
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
     path = dialog.selectedFiles().first();
   }
-  if (SaveTo(S(path))) {
-    g_.AddRecentFile(S(path));
+  if (SaveTo(SPath(path))) {
+    g_.AddRecentFile(SPath(path));
     RebuildReopenMenu();
   }
 }
@@ -340,14 +340,14 @@ void TMainWindow::ImportLibrary(const QString& file) {
   QString path = file;
   if (path.isEmpty()) path = QFileDialog::getOpenFileName(this, {}, {}, kCatalogFilter);
   if (path.isEmpty()) return;
-  LoadFile(S(path), true, true, false);
+  LoadFile(SPath(path), true, true, false);
 }
 
 void TMainWindow::OpenStartLibrary(const QString& argument) {
   // The last library's name comes with the settings; the library object
   // itself starts without one.
   const std::string last = std::exchange(Library().FileName, std::string());
-  std::string file = S(argument);
+  std::string file = SPath(argument);
   if (file.empty() || !TLibObj::LibraryFileExists(file)) file = g_.LoadLast ? last : std::string();
   if (file.empty() || !TLibObj::LibraryFileExists(file)) return;
   // A file that cannot be read is refused as Open refuses it: the program
@@ -364,7 +364,7 @@ void TMainWindow::RebuildReopenMenu() {
   for (const std::string& file : g_.Layout.Recent) {
     QAction* a = menu->addAction(QString("&%1 %2").arg(++i).arg(Q(file)));
     a->setObjectName(QString("miReopen%1").arg(i));
-    const QString path = Q(file);
+    const QString path = QPath(file);
     connect(a, &QAction::triggered, this, [this, path] {
       if (Idle()) OpenLibrary(path, true);
     });
@@ -384,7 +384,7 @@ void TMainWindow::RebuildFavoritesMenu() {
   for (const TFavoriteEntry& entry : entries) {
     QAction* a = menu->addAction(Q(entry.Caption));
     a->setToolTip(Q(entry.Hint));
-    const QString path = Q(entry.Hint);
+    const QString path = QPath(entry.Hint);
     if (path.isEmpty()) continue;
     connect(a, &QAction::triggered, this, [this, path] {
       if (Idle()) OpenLibrary(path, true);

@@ -122,7 +122,7 @@ int TUpdateDialog::Run(const std::string& folder, const std::string& category, c
   g_.AddComments.clear();
   g_.ApplyToFolders = false;
   g_.ApplyToFiles = false;
-  edFolder->setText(Q(folder));
+  edFolder->setText(QPath(folder));
   // The record's own values: OK on the dialog as it opens hands them down
   // unchanged instead of emptying them.
   filecom->setText(Q(comments));
@@ -149,7 +149,7 @@ void TUpdateDialog::RealSourceToggled() {
   FolderChanged();
 }
 
-void TUpdateDialog::FolderChanged() { edser->setText(Q(Media.SerialOf(S(edFolder->text())))); }
+void TUpdateDialog::FolderChanged() { edser->setText(Q(Media.SerialOf(SPath(edFolder->text())))); }
 
 void TUpdateDialog::Browse() {
   const QString folder = QFileDialog::getExistingDirectory(this, windowTitle(), edFolder->text());
@@ -160,7 +160,7 @@ void TUpdateDialog::FillCategories() { RefillPickList(filecat, g_.CategoriesList
 
 void TUpdateDialog::done(int result) {
   if (result == QDialog::Accepted) {
-    folder_ = S(edFolder->text());
+    folder_ = SPath(edFolder->text());
     TRecordDefaults{filecat, tbCat, filecom, cbAddFolders, cbAddFiles}.Take(g_);
     g_.DeleteMissing = cbDel->isChecked();
     g_.FoldersOnly = cbFoldersOnly->isChecked();

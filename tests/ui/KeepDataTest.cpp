@@ -2,6 +2,7 @@
 // refused however it is opened, a save that fails on exit keeps the window
 // open, the update dialog starts from the record's own values, file names
 // keep their bytes, and word lists that did not load are not written over.
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -20,6 +21,8 @@
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QTreeView>
+#include <algorithm>
+#include <filesystem>
 #include <functional>
 
 #include "base/Operation.h"
@@ -29,6 +32,7 @@
 #include "tests/ui/LibraryBuilder.h"
 #include "tests/ui/WindowFixture.h"
 #include "ui/Text.h"
+#include "ui/AddVolumeDialog.h"
 #include "ui/UpdateDialog.h"
 
 using namespace tw;
@@ -120,6 +124,7 @@ class KeepDataTest : public QObject {
   void UpdateStartsFromTheRecord();
   void UnreadListIsNotWritten_data();
   void UnreadListIsNotWritten();
+  void NamesKeepTheirBytes();
 };
 
 void KeepDataTest::DamagedLibraryIsRefused_data() {
@@ -438,6 +443,74 @@ void KeepDataTest::UnreadListIsNotWritten() {
   }
   // The other lists were written as always.
   QVERIFY(QFileInfo::exists(Q(list == "categories" ? f.g->LocationsFile : f.g->CategoriesFile)));
+}
+
+void KeepDataTest::NamesKeepTheirBytes() {
+  // Names as an older system wrote them: bytes that are no UTF-8, in the
+  // folder added and in what lies below it.
+  TWindowFixture f;
+  TMainWindow& w = *f.window;
+  const std::string top = S(f.dir.path()) + "/disc\xFE";
+  const std::string bad = "bad\xFF\xFE", folder = "dir\xE9";
+  QCOMPARE(::mkdir(top.c_str(), 0700), 0);
+  // QTemporaryDir cannot name what lies below a folder of such a name.
+  const std::shared_ptr<void> cleanup(nullptr, [top](void*) { std::filesystem::remove_all(top); });
+  QCOMPARE(::mkdir((top + "/" + folder).c_str(), 0700), 0);
+  for (const std::string& file : {top + "/" + bad, top + "/" + folder + "/x.txt", top + "/good.txt"})
+    ::close(::open(file.c_str(), O_CREAT | O_WRONLY, 0600));
+  auto names = [](TFolderNode* node) {
+    std::vector<std::string> found;
+    for (const auto& item : node->Data()->Items) found.push_back(item->Name);
+    std::sort(found.begin(), found.end());
+    return found;
+  };
+
+  // Added: the folder's path as the window shows it, then OK.
+  WhenShown<TAddVolumeDialog>([&](TAddVolumeDialog* d) {
+    Child<QLineEdit>(d, "edFolder")->setText(QPath(top));
+    Child<QLineEdit>(d, "edTitle")->setText("Disc");
+    Child<QPushButton>(d, "OKBtn")->click();
+  });
+  w.AddVolumeCommand();
+  f.Wait();
+  QCOMPARE(w.Library().Folders.TopCount(), 1);
+  TFolderNode* volume = w.Library().Folders.Top(0);
+  QCOMPARE(volume->Data()->SourcePath, top + "/");
+  QCOMPARE(names(volume), (std::vector<std::string>{bad, folder, "good.txt"}));
+  QCOMPARE(volume->Count(), 1);
+  QCOMPARE(volume->Item(0)->Data()->Name, folder);
+
+  // Updated from the same folder, the file gone from the medium: the dialog
+  // hands the folder back as it got it, and only that file goes.
+  QVERIFY(::unlink((top + "/good.txt").c_str()) == 0);
+  w.SelectTab(1);
+  w.SelectFolderNode(volume);
+  QApplication::setActiveWindow(&w);
+  w.tvNodes->setFocus();
+  QTRY_VERIFY(QApplication::focusWidget() == w.tvNodes);
+  WhenShown<TUpdateDialog>([](TUpdateDialog* d) {
+    Child<QCheckBox>(d, "cbDel")->setChecked(true);
+    Child<QPushButton>(d, "OKBtn")->click();
+  });
+  w.UpdateVolumeCommand();
+  f.Wait();
+  QCOMPARE(names(volume), (std::vector<std::string>{bad, folder}));
+  QCOMPARE(volume->Data()->SourcePath, top + "/");
+
+  // Saved in a folder of such a name and reopened from the Reopen menu.
+  const std::string file = top + "/lib\xFF.twl";
+  w.SaveLibraryAs(QPath(file));
+  f.Wait();
+  QVERIFY(TLibObj::LibraryFileExists(file));
+  w.Library().Modified = false;
+  w.NewLibrary();
+  w.Library().Modified = false;
+  QAction* entry = w.Menu("miReopen")->actions().value(0);
+  QVERIFY(entry);
+  entry->trigger();
+  f.Wait();
+  QCOMPARE(w.Library().FileName, file);
+  QCOMPARE(names(w.Library().Folders.Top(0)), (std::vector<std::string>{bad, folder}));
 }
 
 QTEST_MAIN(KeepDataTest)
