@@ -188,6 +188,7 @@ void TLibObj::LoadLibrary(const std::string& file, bool merge, TOperation& op, b
   } catch (const ECanceled&) {
     canceled = true;
   } catch (...) {
+    // Only told apart here; thrown on below.
   }
   // A file that failed is not reported as loaded.
   if (began) op.End(op.Text(failure && !canceled ? "msgsLoadFailed" : "msgsLoaded", {file}));
