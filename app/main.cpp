@@ -37,7 +37,7 @@ int main(int argc, char** argv) {
   window.ApplyLoadedSettings();
   window.LoadLanguage();
   window.show();
-  const QStringList args = QApplication::arguments();
-  window.OpenStartLibrary(args.size() > 1 ? args.at(1) : QString());
+  // The argument's own bytes: a path need not be UTF-8.
+  window.OpenStartLibrary(argc > 1 ? tw::QPath(argv[1]) : QString());
   return app.exec();
 }

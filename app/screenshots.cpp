@@ -149,7 +149,10 @@ int main(int argc, char** argv) {
   ok = ShootModal(dir, "add-volume", [&] { window.AddVolumeDialog().Run(window.Library()); }) && ok;
   if (tw::TFolderNode* music = FindNode(window, {"Music CD"})) {
     window.SelectFolderNode(music);
-    ok = ShootModal(dir, "update", [&] { window.UpdateDialog().Run(music->Data()->GetSourcePath()); }) && ok;
+    const tw::TLibFolder& record = *music->Data();
+    ok = ShootModal(dir, "update",
+                    [&] { window.UpdateDialog().Run(record.GetSourcePath(), record.Category, record.Comments); }) &&
+         ok;
   }
   // The categories the demo's volumes carry, as the user keeps them.
   for (int i = 0; i < window.Library().Folders.TopCount(); ++i)

@@ -343,6 +343,8 @@ class TLibObj {
   // Reads `file` after checking its header, into this library or (merge)
   // beside what it holds. Raises EError "errFNF" for a missing file,
   // "errUnknownFile" for one of another format, "errDamagedFile" for damage.
+  // A merge that fails or is stopped takes back all it added; a load that
+  // is not a merge keeps what it read before the failure.
   void OpenLibrary(const std::string& file, bool merge, TOperation& op, bool sortVolumes);
   void LoadLibrary(const std::string& file, bool merge, TOperation& op, bool sortVolumes);
   static bool LibraryFileExists(const std::string& file);

@@ -106,6 +106,18 @@ void TLibObj::LoadLibrary(const std::string& file, bool merge, TOperation& op, b
   const int firstCollection = merge ? Collections.TopCount() : 0;
   if (events && !merge) events->OnResetting();
   std::optional<TQuietLoad> quiet(std::in_place, *this);
+  // What a merge changes besides appending nodes: a merge that fails puts
+  // it back, so that the open library never holds half of another file.
+  struct TBeforeMerge {
+    TSortedStrings Categories, Locations;
+    int32_t FolderRecordCount, CollectionRecordCount, CategoryCount;
+    TFolderNode *CurFolder, *CurVolume, *CurArchive;
+    bool Modified;
+  };
+  std::optional<TBeforeMerge> before;
+  if (merge)
+    before = TBeforeMerge{Categories,       Locations,       FolderRecordCount, CollectionRecordCount, CategoryCount,
+                          CurFolderNode,    CurVolumeNode,   CurArchiveNode,    Modified};
   if (!merge) {
     Clear();
     FileName = file;
@@ -139,6 +151,21 @@ void TLibObj::LoadLibrary(const std::string& file, bool merge, TOperation& op, b
     failure = std::current_exception();
   }
   relinkIndex_.clear();
+  const bool undoMerge = merge && failure;
+  if (undoMerge) {
+    // The merged nodes are the last top-level ones (nothing is sorted yet);
+    // collections first, so that no freed folder is met through a link.
+    while (Collections.TopCount() > firstCollection) DeleteCollectionNode(Collections.Top(Collections.TopCount() - 1));
+    while (Folders.TopCount() > firstVolume) DeleteFolderNode(Folders.Top(Folders.TopCount() - 1));
+    Categories = std::move(before->Categories);
+    Locations = std::move(before->Locations);
+    FolderRecordCount = before->FolderRecordCount;
+    CollectionRecordCount = before->CollectionRecordCount;
+    CategoryCount = before->CategoryCount;
+    CurFolderNode = before->CurFolder;
+    CurVolumeNode = before->CurVolume;
+    CurArchiveNode = before->CurArchive;
+  }
   quiet.reset();
   // What was read, also before a failure, as one block.
   if (events && !merge) events->OnReset();
@@ -154,10 +181,19 @@ void TLibObj::LoadLibrary(const std::string& file, bool merge, TOperation& op, b
       events->OnInserted(block);
     }
   }
-  if (sortVolumes) SortVolumes();
+  if (sortVolumes && !undoMerge) SortVolumes();
   RecountTotals();
-  if (began) op.End(op.Text("msgsLoaded", {file}));
-  Modified = merge || header.Version != Version;
+  bool canceled = false;
+  try {
+    if (failure) std::rethrow_exception(failure);
+  } catch (const ECanceled&) {
+    canceled = true;
+  } catch (...) {
+    // Only told apart here; thrown on below.
+  }
+  // A file that failed is not reported as loaded.
+  if (began) op.End(op.Text(failure && !canceled ? "msgsLoadFailed" : "msgsLoaded", {file}));
+  Modified = undoMerge ? before->Modified : merge || header.Version != Version;
   if (!failure) return;
   try {
     std::rethrow_exception(failure);
@@ -218,7 +254,9 @@ void TLibObj::LoadRecords(TLibFile& f, bool merge, bool is22, TOperation& op) {
     CheckRoom(f, kMinColRecord, i, CollectionRecordCount, "collection record");
     auto item = std::make_unique<TLibColItem>(std::string());
     f.ReadColItem(*item);
-    if (merge && item->FolderIndex != -1) item->FolderIndex = static_cast<int32_t>(item->FolderIndex + offset);
+    // Only indexes a writer produces are moved: a damaged negative one must
+    // not come to name a folder that was there before the merge.
+    if (merge && item->FolderIndex >= 0) item->FolderIndex = static_cast<int32_t>(item->FolderIndex + offset);
     TColNode* parent = ParentForLevel(lastCol, item->Level, at);
     TLibColItem* c = item.get();
     lastCol = AddCollectionRecord(parent, std::move(item));

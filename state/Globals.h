@@ -5,6 +5,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -124,8 +125,16 @@ class TGlobalData {
   void SaveLayout();
   // At shut-down: the options when SaveSettingsOnExit is on, the layout always.
   void SaveOnExit();
+  // A list whose file exists but cannot be read (unreadable, too large, no
+  // regular file) starts empty, is logged, and is never written over that
+  // file: the user's list is not replaced by an empty one.
   void LoadWordLists();
   void SaveWordLists();
+  // False when `list` could not be read from `file`.
+  bool ListLoaded(const TSortedStrings& list, const std::string& file) const;
+  // The list has been read from its file after all (or written there
+  // deliberately by the user).
+  void MarkListLoaded(const TSortedStrings& list);
   // The Favorites menu's entries after its fixed part.
   std::vector<TFavoriteEntry> BuildFavoritesMenu() const { return FavoriteEntries(FavoritesList); }
   // "Add to Favorites" for the open library.
@@ -175,6 +184,8 @@ class TGlobalData {
   std::string programDir_;
   std::unique_ptr<TRegStore> registry_;
   TMessageTable messages_;
+  // The word lists whose files could not be read: the file and why.
+  std::map<const TSortedStrings*, std::pair<std::string, std::string>> unreadLists_;
   TGlobalData* previous_ = nullptr;
   // StepProgress throttling: the bar and status are handed to the host at
   // most once per PumpInterval.

@@ -1,9 +1,13 @@
 // Options, word lists and the main window's layout between runs.
 #include "state/Settings.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <variant>
 
 #include "base/Error.h"
+#include "base/Messages.h"
 #include "core/LibClasses.h"
 #include "state/Globals.h"
 
@@ -211,22 +215,46 @@ void TGlobalData::LoadWordLists() {
   for (auto& [list, file] : ListFiles(*this)) {
     if (file->empty()) continue;
     list->Clear();
-    // A missing or unreadable list file leaves its list empty.
+    unreadLists_.erase(list);
+    // A missing file holds nothing yet: its list starts empty and is
+    // written at the next save.
+    struct stat st {};
+    if (::stat(file->c_str(), &st) != 0 && errno == ENOENT) continue;
     try {
       ReplaceList(*list, ReadListFile(*file));
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+      // The file holds the user's list, which the empty one in memory
+      // would replace: it is kept as it is.
+      list->Clear();
+      unreadLists_[list] = {*file, TextOf(e, messages_)};
+      AddMessage(Format(GetText("errListNotLoaded"), {*file, unreadLists_[list].second}));
     }
   }
 }
 
+bool TGlobalData::ListLoaded(const TSortedStrings& list, const std::string& file) const {
+  const auto it = unreadLists_.find(&list);
+  return it == unreadLists_.end() || it->second.first != file;
+}
+
+void TGlobalData::MarkListLoaded(const TSortedStrings& list) { unreadLists_.erase(&list); }
+
 void TGlobalData::SaveWordLists() {
-  for (auto& [list, file] : ListFiles(*this))
-    if (!file->empty()) WriteListFile(*file, list->Items());
+  for (auto& [list, file] : ListFiles(*this)) {
+    if (file->empty()) continue;
+    if (!ListLoaded(*list, *file)) {
+      AddMessage(Format(GetText("errListNotLoaded"), {*file, unreadLists_.at(list).second}));
+      continue;
+    }
+    WriteListFile(*file, list->Items());
+  }
 }
 
 void TGlobalData::AddFavorite() {
   const std::string& file = CurrentLibrary->FileName;
   if (file.empty()) return;
+  if (!ListLoaded(FavoritesList, FavoritesFile))
+    throw EError("errListNotLoaded", {FavoritesFile, unreadLists_.at(&FavoritesList).second});
   for (const auto& entry : BuildFavoritesMenu())
     if (entry.Hint == file) throw EError(Format(GetText("errAssigned"), {entry.Caption}));
   if (host_.Ask(Format(GetText("confAddFav"), {file}), TMsgButtons::OKCancel, TMsgKind::Confirmation) !=

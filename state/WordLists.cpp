@@ -21,6 +21,8 @@ void MakeFolders(const std::string& file) {
 
 std::vector<std::string> ReadListFile(const std::string& file) {
   const TFileInput in(file);
+  if (in.Ok() && in.Size() > kMaxListFileSize)
+    throw EError("errListTooLarge", {file, std::to_string(in.Size()), std::to_string(kMaxListFileSize)});
   std::string text;
   if (!ReadWholeFile(in, text)) throw EError(file + ": " + in.ErrorText());
   std::vector<std::string> lines = SplitLines(text);

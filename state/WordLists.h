@@ -2,6 +2,7 @@
 // their text files, and the favorites and recent-files menus as plain lists.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -9,8 +10,12 @@
 
 namespace tw {
 
+// The largest list file read: a bigger one is no word list of the user's.
+constexpr int64_t kMaxListFileSize = 16 * 1024 * 1024;
+
 // Lines of a list file: one entry a line, blank lines skipped. Raises EError
-// when the file cannot be read.
+// when the file cannot be read, is no regular file or is larger than
+// kMaxListFileSize.
 std::vector<std::string> ReadListFile(const std::string& file);
 // Writes the entries, each followed by CR LF, replacing the file at once
 // (its folder is created when missing). Raises EError on failure.

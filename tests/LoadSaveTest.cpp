@@ -219,6 +219,38 @@ TEST_F(LoadSaveTest, ConfirmedOpenCanBeDeclined) {
   EXPECT_EQ(Lib().Folders.Count(), 0u);
 }
 
+TEST_F(LoadSaveTest, MergeOfADamagedFileLeavesTheLibraryAsItWas) {
+  BuildRichLibrary();
+  Lib().Locations.Add("Box A");
+  SaveLibraryCommand(*g, Path("this.twl"));
+  OpenLibraryCommand(*g, Path("this.twl"), false, false);
+  const std::string before = Dump(Lib());
+  const std::vector<std::string> locations = Lib().Locations.Items();
+  // The same library under another name, with its last category cut off:
+  // every volume and collection has been merged when the damage shows.
+  {
+    TTestHost h;
+    TGlobalData other(h, dir + "/data/");
+    TQuietOperation quiet;
+    other.CurrentLibrary->OpenLibrary(Path("this.twl"), false, quiet, false);
+    other.CurrentLibrary->Categories.Add("Zzz");
+    other.CurrentLibrary->Locations.Add("Elsewhere");
+    other.CurrentLibrary->SaveLibrary(Path("other.twl"), quiet);
+  }
+  std::filesystem::resize_file(Path("other.twl"), std::filesystem::file_size(Path("other.twl")) - 2);
+  try {
+    OpenLibraryCommand(*g, Path("other.twl"), true, false);
+    FAIL() << "the damaged file was merged";
+  } catch (const std::exception& e) {
+    EXPECT_EQ(std::string(e.what()).rfind("Damaged library file " + Path("other.twl") + " at byte ", 0), 0u)
+        << e.what();
+  }
+  EXPECT_EQ(Dump(Lib()), before);
+  EXPECT_EQ(Lib().Locations.Items(), locations);
+  EXPECT_FALSE(Lib().Modified);
+  EXPECT_EQ(host.CountLog("Loaded " + Path("other.twl")), 0);
+}
+
 TEST_F(LoadSaveTest, MergeAppendsVolumesAndLinksTheMergedFolders) {
   // The other library: volume C with folder D, and a link to D.
   {

@@ -233,7 +233,7 @@ int TAddVolumeDialog::Run(TLibObj& lib) {
   // The title and serial follow the folder even when its text stayed.
   FolderChanged();
   lv_Ext->Fill();
-  if (edFolder->text().isEmpty() || S(edFolder->text()) == DrivePath()) DriveChanged();
+  if (edFolder->text().isEmpty() || SPath(edFolder->text()) == DrivePath()) DriveChanged();
   edTitle->setFocus();
   return exec();
 }
@@ -287,8 +287,8 @@ void TAddVolumeDialog::ReadRemembered() {
     root_ = root;
     FillDrives();
   }
-  edFolder->setText(Q(store.ReadRegValue(key, "Folder", S(edFolder->text()))));
-  if (!edFolder->text().isEmpty()) PointDrivePicker(S(edFolder->text()));
+  edFolder->setText(QPath(store.ReadRegValue(key, "Folder", SPath(edFolder->text()))));
+  if (!edFolder->text().isEmpty()) PointDrivePicker(SPath(edFolder->text()));
   filecat->setEditText(Q(store.ReadRegValue(key, "DefCat", S(filecat->currentText()))));
   filecom->setText(Q(store.ReadRegValue(key, "DefCom", S(filecom->text()))));
   edLevels->setValue(store.ReadRegValue(key, "Levels", static_cast<int32_t>(edLevels->value())));
@@ -306,7 +306,7 @@ void TAddVolumeDialog::WriteRemembered() {
   const TRegStore::TBatch batch(store);
   const std::string key = RememberKey();
   store.WriteRegValue(key, "Root", root_);
-  store.WriteRegValue(key, "Folder", S(edFolder->text()));
+  store.WriteRegValue(key, "Folder", SPath(edFolder->text()));
   store.WriteRegValue(key, "DefCat", S(filecat->currentText()));
   store.WriteRegValue(key, "DefCom", S(filecom->text()));
   store.WriteRegValue(key, "Levels", static_cast<int32_t>(edLevels->value()));
@@ -321,14 +321,14 @@ void TAddVolumeDialog::DriveChanged() {
   const int i = cbDr->currentIndex();
   if (i < 0 || i >= static_cast<int>(drives_.size())) return;
   const TDriveInfo drive = drives_[static_cast<size_t>(i)];
-  edFolder->setText(Q(drive.RootPath));
+  edFolder->setText(QPath(drive.RootPath));
   // A medium without a label keeps its path as the title.
   if (!cbIncr->isChecked() && !drive.Label.empty()) edTitle->setText(Q(drive.Label));
   edser->setText(Q(Media.SerialOf(drive.RootPath)));
 }
 
 void TAddVolumeDialog::FolderChanged() {
-  const std::string folder = S(edFolder->text());
+  const std::string folder = SPath(edFolder->text());
   if (folder.empty()) return;
   if (!cbIncr->isChecked()) edTitle->setText(edFolder->text());
   edser->setText(Q(Media.SerialOf(folder)));
@@ -344,7 +344,7 @@ void TAddVolumeDialog::OpenFolder() {
 }
 
 void TAddVolumeDialog::TakeChoices() {
-  folder_ = S(edFolder->text());
+  folder_ = SPath(edFolder->text());
   lastTitle_ = S(edTitle->text());
   TRecordDefaults{filecat, tbCat, filecom, cbAddFolders, cbAddFiles}.Take(g_);
   g_.AddLocation = S(volLoc->currentText());

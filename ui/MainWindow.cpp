@@ -414,14 +414,9 @@ bool TMainWindow::CloseQuery() {
   if (!Library().Modified) return true;
   if (g_.ConfirmExit && host_.Ask(g_.GetText("confExit"), TMsgButtons::YesNo, TMsgKind::Confirmation) != TMsgAnswer::Yes)
     return false;
-  if (!g_.ConfirmSaveChanges) {
-    SaveLibrary();
-    return true;
-  }
+  if (!g_.ConfirmSaveChanges) return SaveBeforeClosing();
   switch (host_.Ask(g_.GetText("confSave"), TMsgButtons::YesNoCancel, TMsgKind::Confirmation)) {
-    case TMsgAnswer::Yes:
-      SaveLibrary();
-      return true;
+    case TMsgAnswer::Yes: return SaveBeforeClosing();
     case TMsgAnswer::No: return true;
     default: return false;
   }

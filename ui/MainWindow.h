@@ -87,7 +87,7 @@ class TMainWindow : public QMainWindow {
   // favorites menu, the collection pictures, the layout, the view marks.
   void ApplyLoadedSettings();
   // The start library: the first argument, else the last library when the
-  // options say so; errors are ignored.
+  // options say so; a file that cannot be read is refused as Open does.
   void OpenStartLibrary(const QString& argument);
 
   // --- library commands (also run by the tests) ---
@@ -201,6 +201,12 @@ class TMainWindow : public QMainWindow {
   // The collections model follows the library now current.
   void AttachCollections();
   bool SaveTo(const std::string& file);
+  // The save-changes question before the library is replaced: false when
+  // the user cancelled or the save he asked for failed.
+  bool SaveChangesFirst();
+  // Saves before the window closes; when the save fails, offers Save As.
+  // False keeps the window open with the changes.
+  bool SaveBeforeClosing();
   void LayoutTab();
   bool CloseQuery();
   void OnTreeSelectionChanged();
@@ -272,6 +278,9 @@ class TMainWindow : public QMainWindow {
 
  private:
   bool StartWork(TWork work, TDone done, bool browsable);
+  // RunBusy with `before` run once the views have noted where the user
+  // was, before the library is made busy (it may put another one in place).
+  bool RunBusy(TWork work, TDone done, const std::function<void()>& before);
   bool browsable_ = false;
   int lastTabShown_ = -1;
   bool fitColumnsOnce_ = false;

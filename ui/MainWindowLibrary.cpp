@@ -102,7 +102,9 @@ bool TMainWindow::StartWork(TWork work, TDone done, bool browsable) {
   return started;
 }
 
-bool TMainWindow::RunBusy(TWork work, TDone done) {
+bool TMainWindow::RunBusy(TWork work, TDone done) { return RunBusy(std::move(work), std::move(done), {}); }
+
+bool TMainWindow::RunBusy(TWork work, TDone done, const std::function<void()>& before) {
   if (runner_->Running()) return false;
   // Where the user was, to find it again in what the operation leaves.
   QStringList selected = NodePath(SelectedFolderNode());
@@ -117,15 +119,19 @@ bool TMainWindow::RunBusy(TWork work, TDone done) {
     }
   };
   walk({});
+  if (before) before();
   TLibObj* lib = g_.CurrentLibrary.get();
   lib->BeginBusy();
   return StartWork(std::move(work), [this, lib, done = std::move(done), selected, expanded](const TOperationRunner::TOutcome& outcome) {
     lib->EndBusy();
-    for (const QStringList& path : expanded)
-      if (TFolderNode* node = NodeAt(*lib, path); node && NodePath(node) == path)
-        tvNodes->expand(treeModel_->IndexOf(node));
+    // The done function may put another library in place of the one worked
+    // on (a load that failed gives the previous one back).
     if (done) done(outcome);
-    if (!SelectedFolderNode() && !selected.isEmpty()) SelectFolderNode(NodeAt(*lib, selected));
+    TLibObj& now = Library();
+    for (const QStringList& path : expanded)
+      if (TFolderNode* node = NodeAt(now, path); node && NodePath(node) == path)
+        tvNodes->expand(treeModel_->IndexOf(node));
+    if (!SelectedFolderNode() && !selected.isEmpty()) SelectFolderNode(NodeAt(now, selected));
   }, false);
 }
 
@@ -150,7 +156,7 @@ void TMainWindow::ClearViews(bool collections) {
 }
 
 void TMainWindow::NewLibrary() {
-  if (AskSaveChanges(g_, [this] { SaveLibrary(); }) == TMsgAnswer::Cancel) return;
+  if (!SaveChangesFirst()) return;
   if (g_.ConfirmNew && host_.Ask(g_.GetText("confCreate"), TMsgButtons::YesNo, TMsgKind::Confirmation) != TMsgAnswer::Yes)
     return;
   ClearViews(true);
@@ -172,7 +178,7 @@ void TMainWindow::AttachLibrary() {
 }
 
 void TMainWindow::CloseLibrary() {
-  if (AskSaveChanges(g_, [this] { SaveLibrary(); }) == TMsgAnswer::Cancel) return;
+  if (!SaveChangesFirst()) return;
   if (g_.ConfirmClose && host_.Ask(g_.GetText("confClose"), TMsgButtons::YesNo, TMsgKind::Confirmation) != TMsgAnswer::Yes)
     return;
   ClearViews(true);
@@ -196,17 +202,51 @@ void TMainWindow::LoadFile(const std::string& file, bool merge, bool confirm, bo
     return;
   }
   const bool sortVolumes = g_.SortVolumes;
-  RunBusy([lib = g_.CurrentLibrary.get(), file, merge, sortVolumes](TOperation& op) {
-    lib->OpenLibrary(file, merge, op, sortVolumes);
-  },
-  [this, file, merge, addRecent](const TOperationRunner::TOutcome& outcome) {
-    // Also what a stopped load read.
-    MergeLibraryLists(g_, Library());
-    AfterLoad(outcome, file, merge);
-    if (outcome.Error.empty() && !outcome.Canceled && addRecent) {
+  if (merge) {
+    // A merge that fails takes back what it added.
+    RunBusy([lib = g_.CurrentLibrary.get(), file, sortVolumes](TOperation& op) {
+      lib->OpenLibrary(file, true, op, sortVolumes);
+    },
+    [this, file](const TOperationRunner::TOutcome& outcome) {
+      if (outcome.Error.empty() && !outcome.Canceled) MergeLibraryLists(g_, Library());
+      AfterLoad(outcome, file, true);
+    });
+    return;
+  }
+  // The file is read into a library of its own, which takes the place of
+  // the open one only when the whole file was read: a damaged or stopped
+  // load never leaves a part of a library that Save would write over the
+  // whole file.
+  struct TStaged {
+    std::unique_ptr<TLibObj> Previous;
+    TLibObj* Fresh = nullptr;
+  };
+  auto staged = std::make_shared<TStaged>();
+  RunBusy([staged, file, sortVolumes](TOperation& op) { staged->Fresh->OpenLibrary(file, false, op, sortVolumes); },
+  [this, file, addRecent, staged](const TOperationRunner::TOutcome& outcome) {
+    const bool loaded = outcome.Error.empty() && !outcome.Canceled;
+    if (loaded) {
+      staged->Previous.reset();
+      MergeLibraryLists(g_, Library());
+    } else {
+      ClearViews(true);
+      g_.CurrentLibrary = std::move(staged->Previous);
+      AttachLibrary();
+      // What a stopped load read is dropped with the rest.
+      if (outcome.Canceled) g_.AddMessage(Format(g_.GetText("msgsLoadFailed"), {file}));
+    }
+    AfterLoad(outcome, file, false);
+    if (loaded && addRecent) {
       g_.AddRecentFile(file);
       RebuildReopenMenu();
     }
+  },
+  [this, staged] {
+    ClearViews(true);
+    staged->Previous = std::move(g_.CurrentLibrary);
+    g_.CurrentLibrary = std::make_unique<TLibObj>(kLibraryVersion);
+    staged->Fresh = g_.CurrentLibrary.get();
+    AttachLibrary();
   });
 }
 
@@ -220,32 +260,23 @@ void TMainWindow::AfterLoad(const TOperationRunner::TOutcome&, const std::string
 }
 
 void TMainWindow::OpenLibrary(const QString& file, bool reopen) {
-  if (AskSaveChanges(g_, [this] { SaveLibrary(); }) == TMsgAnswer::Cancel) return;
+  if (!SaveChangesFirst()) return;
   QString path = file;
   if (!reopen) {
     path = QFileDialog::getOpenFileName(this, {}, {}, kCatalogFilter);
     if (path.isEmpty()) return;
   }
-  LoadFile(S(path), false, reopen, true);
+  LoadFile(SPath(path), false, reopen, true);
 }
 
 void TMainWindow::ReloadLibrary() {
   if (Library().FileName.empty()) return;
-  if (AskSaveChanges(g_, [this] { SaveLibrary(); }) == TMsgAnswer::Cancel) return;
+  if (!SaveChangesFirst()) return;
   if (g_.ConfirmReload &&
       host_.Ask(g_.GetText("confReload"), TMsgButtons::YesNo, TMsgKind::Confirmation) != TMsgAnswer::Yes)
     return;
-  const std::string file = Library().FileName;
-  ClearViews(false);
-  g_.ResetLibrary(false);
-  AttachLibrary();
-  sb_main->SetText(0, Q(Library().FileName));
-  for (TBar* bar : {sb_tree, sb}) {
-    bar->SetText(0, {});
-    bar->SetText(1, {});
-  }
-  for (TBar* bar : {sb_fp, sb_loc}) bar->SetText(0, {});
-  LoadFile(file, false, false, false);
+  // The library in memory stays until the file has been read again whole.
+  LoadFile(Library().FileName, false, false, false);
 }
 
 bool TMainWindow::SaveTo(const std::string& file) {
@@ -266,6 +297,27 @@ bool TMainWindow::SaveTo(const std::string& file) {
   return ok;
 }
 
+bool TMainWindow::SaveChangesFirst() {
+  const TMsgAnswer answer = AskSaveChanges(g_, [this] { SaveLibrary(); });
+  if (answer == TMsgAnswer::Cancel) return false;
+  // Yes with the library still modified: the save failed or was not made,
+  // and what would replace the library now would lose the changes.
+  return !(answer == TMsgAnswer::Yes && g_.ConfirmSaveChanges && Library().Modified);
+}
+
+bool TMainWindow::SaveBeforeClosing() {
+  const bool named = !Library().FileName.empty();
+  SaveLibrary();
+  if (!Library().Modified) return true;
+  // Save As was cancelled or failed: its error has been shown.
+  if (!named) return false;
+  // The save's error has been shown; another file may still take the
+  // changes before the window closes.
+  if (host_.Ask(g_.GetText("confSaveAs"), TMsgButtons::YesNo, TMsgKind::Confirmation) != TMsgAnswer::Yes) return false;
+  SaveLibraryAs();
+  return !Library().Modified;
+}
+
 void TMainWindow::SaveLibrary() {
   if (!Library().FileName.empty()) SaveTo(Library().FileName);
   else SaveLibraryAs();
@@ -281,41 +333,30 @@ void TMainWindow::SaveLibraryAs(const QString& file) {
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
     path = dialog.selectedFiles().first();
   }
-  if (SaveTo(S(path))) {
-    g_.AddRecentFile(S(path));
+  if (SaveTo(SPath(path))) {
+    g_.AddRecentFile(SPath(path));
     RebuildReopenMenu();
   }
 }
 
 void TMainWindow::ImportLibrary(const QString& file) {
-  if (AskSaveChanges(g_, [this] { SaveLibrary(); }) == TMsgAnswer::Cancel) return;
+  if (!SaveChangesFirst()) return;
   QString path = file;
   if (path.isEmpty()) path = QFileDialog::getOpenFileName(this, {}, {}, kCatalogFilter);
   if (path.isEmpty()) return;
-  LoadFile(S(path), true, true, false);
+  LoadFile(SPath(path), true, true, false);
 }
 
 void TMainWindow::OpenStartLibrary(const QString& argument) {
   // The last library's name comes with the settings; the library object
   // itself starts without one.
   const std::string last = std::exchange(Library().FileName, std::string());
-  std::string file = S(argument);
+  std::string file = SPath(argument);
   if (file.empty() || !TLibObj::LibraryFileExists(file)) file = g_.LoadLast ? last : std::string();
   if (file.empty() || !TLibObj::LibraryFileExists(file)) return;
-  // Failures at start are not shown; what was read stays.
-  const bool sortVolumes = g_.SortVolumes;
-  RunBusy([lib = g_.CurrentLibrary.get(), file, sortVolumes](TOperation& op) {
-    try {
-      lib->OpenLibrary(file, false, op, sortVolumes);
-    } catch (const ECanceled&) {
-      throw;
-    } catch (const std::exception&) {
-    }
-  },
-          [this, file](const TOperationRunner::TOutcome& outcome) {
-            MergeLibraryLists(g_, Library());
-            AfterLoad(outcome, file, false);
-          });
+  // A file that cannot be read is refused as Open refuses it: the program
+  // starts with an empty library without a name.
+  LoadFile(file, false, false, false);
 }
 
 // --- favorites and recent files ---
@@ -327,7 +368,7 @@ void TMainWindow::RebuildReopenMenu() {
   for (const std::string& file : g_.Layout.Recent) {
     QAction* a = menu->addAction(QString("&%1 %2").arg(++i).arg(Q(file)));
     a->setObjectName(QString("miReopen%1").arg(i));
-    const QString path = Q(file);
+    const QString path = QPath(file);
     connect(a, &QAction::triggered, this, [this, path] {
       if (Idle()) OpenLibrary(path, true);
     });
@@ -347,7 +388,7 @@ void TMainWindow::RebuildFavoritesMenu() {
   for (const TFavoriteEntry& entry : entries) {
     QAction* a = menu->addAction(Q(entry.Caption));
     a->setToolTip(Q(entry.Hint));
-    const QString path = Q(entry.Hint);
+    const QString path = QPath(entry.Hint);
     if (path.isEmpty()) continue;
     connect(a, &QAction::triggered, this, [this, path] {
       if (Idle()) OpenLibrary(path, true);

@@ -160,7 +160,8 @@ void TMainWindow::UpdateVolumeCommand() {
   TLibObj& lib = Library();
   TUpdateDialog& dialog = UpdateDialog();
   // The folder on the medium that the selected record came from.
-  const bool ok = dialog.Run(node->Data()->GetSourcePath()) == QDialog::Accepted;
+  const TLibFolder& record = *node->Data();
+  const bool ok = dialog.Run(record.GetSourcePath(), record.Category, record.Comments) == QDialog::Accepted;
   if (!ok || dialog.Folder().empty()) {
     g_.AddingVolume = false;
     lib.Modified = true;
@@ -230,6 +231,8 @@ void TMainWindow::OrganizeFavorites() {
   if (!TextEditor().Edit(hint + " - " + Q(g_.FavoritesFile), lines)) return;
   std::erase(lines, std::string());
   ReplaceList(g_.FavoritesList, lines);
+  // The file was read for the editor: the list now stands for it.
+  g_.MarkListLoaded(g_.FavoritesList);
   try {
     WriteListFile(g_.FavoritesFile, g_.FavoritesList.Items());
   } catch (const std::exception&) {

@@ -486,7 +486,7 @@ void TfrmProperties::FillVolume() {
   volCat->setEditText(Q(volume->Category));
   volpath->setText(Q(volume->GetPath()));
   volLoc->setEditText(Q(volume->Location));
-  volDrive->setText(Q(volume->SourcePath));
+  volDrive->setText(QPath(volume->SourcePath));
 }
 
 void TfrmProperties::FillTags() {
@@ -720,7 +720,7 @@ void TfrmProperties::ApplyVolume() {
   const std::string caption = S(volCaption->text());
   const bool renamed = volume_->Text != caption;
   volume_->Text = caption;
-  const std::string location = S(volLoc->currentText()), drive = S(volDrive->text());
+  const std::string location = S(volLoc->currentText()), drive = SPath(volDrive->text());
   const std::string comments = S(volcom->text()), category = S(volCat->currentText());
   if (volume->Name != caption || volume->Location != location || volume->SourcePath != drive) changed_ = true;
   changed_ = Take(*volume, comments, Marked(volcom), category, Marked(volCat)) || changed_;

@@ -12,4 +12,12 @@ inline std::string S(const QString& text) {
   return std::string(bytes.constData(), static_cast<size_t>(bytes.size()));
 }
 
+// Paths of the file system are bytes that need not be UTF-8. In a widget
+// each byte that is no UTF-8 stands as a character of its own (U+DC80 plus
+// the byte, a lone surrogate that no decoded name holds), so that the path
+// the widget gives back names the same file; Q and S would turn such bytes
+// into U+FFFD and lose them.
+QString QPath(const std::string& path);
+std::string SPath(const QString& text);
+
 }  // namespace tw

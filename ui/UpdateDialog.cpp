@@ -1,5 +1,7 @@
 #include "ui/UpdateDialog.h"
 
+#include <sys/stat.h>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
@@ -113,23 +115,26 @@ TUpdateDialog::TUpdateDialog(TGlobalData& g, TPictures& pictures, QWidget* paren
   connect(new QShortcut(QKeySequence(Qt::Key_F4), this), &QShortcut::activated, this, [this] { Browse(); });
 }
 
-int TUpdateDialog::Run(const std::string& folder) {
+int TUpdateDialog::Run(const std::string& folder, const std::string& category, const std::string& comments) {
   folder_.clear();
   pages_->setCurrentIndex(0);
   g_.AddCategory.clear();
   g_.AddComments.clear();
   g_.ApplyToFolders = false;
   g_.ApplyToFiles = false;
-  edFolder->setText(Q(folder));
-  filecat->setEditText({});
-  filecom->clear();
+  edFolder->setText(QPath(folder));
+  // The record's own values: OK on the dialog as it opens hands them down
+  // unchanged instead of emptying them.
+  filecom->setText(Q(comments));
   cbAddFolders->setChecked(false);
   cbAddFiles->setChecked(false);
   cbDel->setChecked(false);
-  cbReal->setChecked(false);
+  // The medium is there: the update reads it.
+  struct stat st {};
+  cbReal->setChecked(!folder.empty() && ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode));
   cbFoldersOnly->setChecked(g_.FoldersOnly);
   FillCategories();
-  filecat->setEditText({});
+  filecat->setEditText(Q(category));
   RealSourceToggled();
   lv_Ext->Fill();
   filecat->setFocus();
@@ -144,7 +149,7 @@ void TUpdateDialog::RealSourceToggled() {
   FolderChanged();
 }
 
-void TUpdateDialog::FolderChanged() { edser->setText(Q(Media.SerialOf(S(edFolder->text())))); }
+void TUpdateDialog::FolderChanged() { edser->setText(Q(Media.SerialOf(SPath(edFolder->text())))); }
 
 void TUpdateDialog::Browse() {
   const QString folder = QFileDialog::getExistingDirectory(this, windowTitle(), edFolder->text());
@@ -155,7 +160,7 @@ void TUpdateDialog::FillCategories() { RefillPickList(filecat, g_.CategoriesList
 
 void TUpdateDialog::done(int result) {
   if (result == QDialog::Accepted) {
-    folder_ = S(edFolder->text());
+    folder_ = SPath(edFolder->text());
     TRecordDefaults{filecat, tbCat, filecom, cbAddFolders, cbAddFiles}.Take(g_);
     g_.DeleteMissing = cbDel->isChecked();
     g_.FoldersOnly = cbFoldersOnly->isChecked();

@@ -29,9 +29,10 @@ class TUpdateDialog : public QDialog {
  public:
   TUpdateDialog(TGlobalData& g, TPictures& pictures, QWidget* parent);
 
-  // Shows the dialog for the folder on the medium given; QDialog::Accepted
-  // for OK.
-  int Run(const std::string& folder);
+  // Shows the dialog for the folder on the medium given, with the selected
+  // record's category and comments; "Use Real Source" starts checked when
+  // the folder exists. QDialog::Accepted for OK.
+  int Run(const std::string& folder, const std::string& category, const std::string& comments);
 
   // --- the choices of the last OK ---
   const std::string& Folder() const { return folder_; }

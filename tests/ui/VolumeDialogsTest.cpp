@@ -513,7 +513,8 @@ void VolumeDialogsTest::UpdateFromTheMedium() {
     shown = true;
     auto* folder = Child<QLineEdit>(d, "edFolder");
     QCOMPARE(folder->text(), tree + "/");
-    QVERIFY(!folder->isEnabled());
+    // The medium is there: "Use Real Source" starts checked.
+    QVERIFY(folder->isEnabled());
     Child<QCheckBox>(d, "cbReal")->setChecked(real);
     QCOMPARE(folder->isEnabled(), real);
     Child<QCheckBox>(d, "cbDel")->setChecked(deleteMissing);
