@@ -9,6 +9,7 @@
 #include <fstream>
 #include <string>
 
+#include "base/Operation.h"
 #include "base/RegUtils.h"
 #include "bench/LibraryGenerator.h"
 #include "core/LibClasses.h"
@@ -24,7 +25,8 @@ void SaveGenerated(const std::string& file, int volumes, int folders, int files)
   TNullHost host;
   TGlobalData g(host, "/nonexistent/");
   if (volumes > 0) bench::GenerateLibrary(*g.CurrentLibrary, {volumes, folders, files});
-  g.CurrentLibrary->SaveLibrary(file);
+  TQuietOperation quiet;
+  g.CurrentLibrary->SaveLibrary(file, quiet);
 }
 
 // The older layout: file entries without the tag text.
