@@ -463,6 +463,24 @@ bool TLibObj::MoveCollectionNode(TColNode* node, TColNode* parent) {
   return true;
 }
 
+namespace {
+
+// The text's key in the collation of the locale: keys compare as bytes in
+// the order strcoll gives the texts, and are made once per sibling instead
+// of once per comparison.
+std::string CollationKey(const std::string& text) {
+  std::string key(text.size() * 2 + 16, '\0');
+  size_t length = std::strxfrm(key.data(), text.c_str(), key.size());
+  if (length >= key.size()) {
+    key.assign(length + 1, '\0');
+    length = std::strxfrm(key.data(), text.c_str(), key.size());
+  }
+  key.resize(length);
+  return key;
+}
+
+}  // namespace
+
 void TLibObj::SortCollectionSiblings(TColNode* node) {
   TColNode* parent = node->Parent();
   const TLibraryChange change{.Kind = TLibraryChange::TKind::Collections,
@@ -471,9 +489,31 @@ void TLibObj::SortCollectionSiblings(TColNode* node) {
                               .Count = parent ? parent->Count() : Collections.TopCount()};
   TLibraryListener* events = Events();
   if (events) events->OnReordering(change);
-  Collections.SortChildren(parent,
-                           [](const std::string& a, const std::string& b) { return std::strcoll(a.c_str(), b.c_str()) < 0; });
+  Collections.SortChildrenByKey(parent, CollationKey);
   if (events) events->OnReordered(change);
+}
+
+std::vector<TColNode*> TLibObj::AddCollectionLinks(TColNode* parent, const std::vector<TColLink>& links) {
+  std::vector<TColNode*> nodes;
+  if (links.empty()) return nodes;
+  nodes.reserve(links.size());
+  const TLibraryChange change{.Kind = TLibraryChange::TKind::Collections,
+                              .Collection = parent,
+                              .First = parent ? parent->Count() : Collections.TopCount(),
+                              .Count = static_cast<int>(links.size())};
+  TLibraryListener* events = Events();
+  if (events) events->OnInserting(change);
+  for (const TColLink& link : links) {
+    auto item = std::make_unique<TLibColItem>(link.Caption);
+    TLibColItem* c = item.get();
+    TColNode* node = Collections.Add(parent, std::move(item), link.Caption);
+    c->AttachNode(node);
+    c->LinkTo(link.Folder, link.Entry, node);
+    nodes.push_back(node);
+  }
+  if (events) events->OnInserted(change);
+  SortCollectionSiblings(nodes.front());
+  return nodes;
 }
 
 void TLibObj::DeleteFolderNode(TFolderNode* node) {

@@ -197,6 +197,14 @@ struct TRecording {
 };
 
 // What CheckSerialDuplicates found.
+// A collection link to make: to a folder record (Entry nullptr) or to an
+// entry of Folder, on a node first captioned Caption.
+struct TColLink {
+  TLibFolder* Folder = nullptr;
+  TLibFolderItem* Entry = nullptr;
+  std::string Caption;
+};
+
 struct TSerialCheck {
   bool Unique = true;
   std::string Message;
@@ -263,6 +271,12 @@ class TLibObj {
   // Sorts the node and its siblings by their texts, in the collation of the
   // locale.
   void SortCollectionSiblings(TColNode* node);
+  // Appends one linked node per link below `parent` (the top level for
+  // nullptr), then sorts those siblings as SortCollectionSiblings does.
+  // However many links, the listener hears of one block of inserted rows
+  // (already linked and captioned) and one reorder: a drop of many files is
+  // one change for the views. Returns the new nodes in the links' order.
+  std::vector<TColNode*> AddCollectionLinks(TColNode* parent, const std::vector<TColLink>& links);
   void Clear();
   void SortVolumes();
   // Moves volume `index` of another library, with everything below it, after

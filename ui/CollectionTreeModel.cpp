@@ -88,6 +88,12 @@ TColNode* TCollectionTreeModel::AddLink(TColNode* parent, const std::string& cap
   return node;
 }
 
+std::vector<TColNode*> TCollectionTreeModel::AddLinks(TColNode* parent, const std::vector<TColLink>& links) {
+  std::vector<TColNode*> nodes = lib_->AddCollectionLinks(parent, links);
+  if (!nodes.empty()) lib_->Modified = true;
+  return nodes;
+}
+
 void TCollectionTreeModel::SetCaption(TColNode* node, const std::string& caption) {
   node->Data()->Caption = caption;
   ItemEdited(node);

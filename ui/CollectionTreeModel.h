@@ -47,6 +47,9 @@ class TCollectionTreeModel : public QAbstractItemModel, public TLibraryListener 
   // folder-tree record (entry nullptr) or to an entry of `folder`; the node
   // then takes the target's name.
   TColNode* AddLink(TColNode* parent, const std::string& caption, TLibFolder* folder, TLibFolderItem* entry);
+  // Many links below `parent` as one change (one block of new rows, one
+  // reorder), in the links' order before their siblings are sorted.
+  std::vector<TColNode*> AddLinks(TColNode* parent, const std::vector<TColLink>& links);
   // The node's caption becomes `caption`; its siblings follow in caption
   // order.
   void SetCaption(TColNode* node, const std::string& caption);

@@ -307,8 +307,9 @@ void TMainWindow::ExpandCollectionNode(int how) {
 }
 
 void TMainWindow::LinkVolumeTreeSelection(TColNode* parent) {
-  for (TFolderNode* node : SelectedFolderNodes())
-    colModel_->AddLink(parent, g_.GetText("infoDefNewFol"), node->Data(), nullptr);
+  std::vector<TColLink> links;
+  for (TFolderNode* node : SelectedFolderNodes()) links.push_back({node->Data(), nullptr, g_.GetText("infoDefNewFol")});
+  colModel_->AddLinks(parent, links);
 }
 
 // --- drops ---
@@ -337,20 +338,28 @@ bool TMainWindow::DropOnCollections(const QMimeData* data, TColNode* target) {
   // Links go onto a node, or start the tree.
   if (!target && lib.Collections.TopCount() > 0) return false;
   if (!target) target = colModel_->Add(nullptr, std::make_unique<TLibColItem>(g_.GetText("infoDefNewCol")));
+  // All links in one change: the views hear of the drop once, however
+  // many records it links.
+  std::vector<TColLink> links;
   if (!folders.empty()) {
-    for (TFolderNode* node : folders) colModel_->AddLink(target, g_.GetText("infoDefNewFol"), node->Data(), nullptr);
+    const std::string caption = g_.GetText("infoDefNewFol");
+    for (TFolderNode* node : folders) links.push_back({node->Data(), nullptr, caption});
+    colModel_->AddLinks(target, links);
     if (TFolderNode* primary = SelectedFolderNode())
       tvNodes->selectionModel()->select(treeModel_->IndexOf(primary),
                                         QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
   } else {
-    // In the list's row order; entries the list does not show come last.
-    std::vector<std::pair<int, TLibFolderItem*>> rows;
-    for (TLibFolderItem* entry : entries) {
-      const int row = listModel_->RowOf(entry);
-      rows.emplace_back(row < 0 ? listModel_->rowCount() : row, entry);
-    }
-    std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (const auto& [row, entry] : rows) colModel_->AddLink(target, g_.GetText("infoDefNewFile"), entry->Folder, entry);
+    // In the list's row order; entries the list does not show come last, in
+    // the drag's order. One pass over the list's rows, not a search per entry.
+    const std::string caption = g_.GetText("infoDefNewFile");
+    std::unordered_set<const TLibFolderItem*> dragged(entries.begin(), entries.end());
+    links.reserve(entries.size());
+    for (int row = 0; row < listModel_->rowCount() && !dragged.empty(); ++row)
+      if (TLibFolderItem* entry = listModel_->Item(row); dragged.erase(entry) > 0)
+        links.push_back({entry->Folder, entry, caption});
+    for (TLibFolderItem* entry : entries)
+      if (dragged.count(entry)) links.push_back({entry->Folder, entry, caption});
+    colModel_->AddLinks(target, links);
   }
   SelectCollectionNode(target);
   lib.Modified = true;

@@ -208,7 +208,10 @@ void TSearchResults::OnRemoved(const TLibraryChange&) {
   if (library_ && !busy_ && library_ == g_.CurrentLibrary.get()) result_.Generation = library_->Generation();
 }
 
-void TSearchResults::OnChanged(const TLibraryChange&) {
+void TSearchResults::OnChanged(const TLibraryChange& change) {
+  // The matches show entries and their folders, never collection nodes: a
+  // caption or link changed in the collections tree leaves their texts be.
+  if (change.Kind == TLibraryChange::TKind::Collections) return;
   // Names and folders are read when shown: the views paint them again.
   for (QAbstractItemModel* model : {static_cast<QAbstractItemModel*>(&matches_), static_cast<QAbstractItemModel*>(&duplicates_)})
     if (const int rows = model->rowCount(); rows > 0)

@@ -12,6 +12,8 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTabWidget>
@@ -115,6 +117,7 @@ class SearchWindowTest : public QObject {
   void collectionsPageAndLinks();
   void exportWritesTheMatchesInListOrder();
   void rowsGoWithRemovedEntries();
+  void aDropOfManyFilesIsOneChange();
   void escapeStopsARunningSearch();
   void layoutSurvivesARestart();
 };
@@ -477,6 +480,78 @@ void SearchWindowTest::rowsGoWithRemovedEntries() {
   lib.DeleteItem(jazz->Data()->Items.Find("a.txt"));
   QCOMPARE(Shown(t.search->slv->model()).size(), 6);
   QVERIFY(!Shown(t.search->slv->model()).contains("Jazz\\a.txt"));
+}
+
+void SearchWindowTest::aDropOfManyFilesIsOneChange() {
+  TWindowTest t;
+  TLibObj& lib = t.window->Library();
+  constexpr int kFiles = 300;
+  TFolderNode* many = Folder(lib, lib.Folders.Top(1), "many");
+  char name[16];
+  for (int i = kFiles - 1; i >= 0; --i) {
+    std::snprintf(name, sizeof name, "f%03d.dat", i);
+    File(lib, many, name, i + 1);
+  }
+  lib.RecountTotals();
+  TColNode* box = lib.AddCollectionRecord(nullptr, std::make_unique<TLibColItem>("Box"));
+  box->Data()->AttachNode(box);
+  // The search window holds rows meanwhile: every entry.
+  t.Run();
+  const int rows = t.search->slv->model()->rowCount();
+  QVERIFY(rows > kFiles);
+
+  // Every row of the folder's list dragged onto Box, expanded in the tree.
+  t.window->SelectFolderNode(many);
+  QAbstractItemModel* list = t.window->lvDetails->model();
+  QCOMPARE(list->rowCount(), kFiles);
+  t.window->lvDetails->selectAll();
+  std::unique_ptr<QMimeData> mime(list->mimeData(t.window->lvDetails->selectionModel()->selectedIndexes()));
+  TCollectionTreeModel* model = t.window->CollectionModel();
+  t.window->tvCol->expand(model->IndexOf(box));
+
+  QSignalSpy inserted(model, &QAbstractItemModel::rowsInserted);
+  QSignalSpy reordered(model, &QAbstractItemModel::layoutChanged);
+  QSignalSpy changed(model, &QAbstractItemModel::dataChanged);
+  QSignalSpy reset(model, &QAbstractItemModel::modelReset);
+  // What the search window's three lists are told, whatever the kind.
+  std::vector<std::unique_ptr<QSignalSpy>> told;
+  for (QAbstractItemModel* m : {static_cast<QAbstractItemModel*>(&t.search->Results().Matches()),
+                                static_cast<QAbstractItemModel*>(&t.search->Results().Duplicates()),
+                                static_cast<QAbstractItemModel*>(&t.search->Results().Collections())}) {
+    told.push_back(std::make_unique<QSignalSpy>(m, &QAbstractItemModel::modelReset));
+    told.push_back(std::make_unique<QSignalSpy>(m, &QAbstractItemModel::dataChanged));
+    told.push_back(std::make_unique<QSignalSpy>(m, &QAbstractItemModel::layoutChanged));
+    told.push_back(std::make_unique<QSignalSpy>(m, &QAbstractItemModel::rowsInserted));
+    told.push_back(std::make_unique<QSignalSpy>(m, &QAbstractItemModel::rowsRemoved));
+  }
+  QVERIFY(model->dropMimeData(mime.get(), Qt::CopyAction, -1, -1, model->IndexOf(box)));
+
+  // The collections tree hears of one block of rows and one reorder.
+  QCOMPARE(inserted.count(), 1);
+  QCOMPARE(inserted.front().at(1).toInt(), 0);
+  QCOMPARE(inserted.front().at(2).toInt(), kFiles - 1);
+  QVERIFY(reordered.count() <= 1);
+  QCOMPARE(changed.count(), 0);
+  QCOMPARE(reset.count(), 0);
+  // The search window once at most, and its rows stay.
+  int notifications = 0;
+  for (const auto& spy : told) notifications += static_cast<int>(spy->count());
+  QVERIFY2(notifications <= 1, qPrintable(QString("%1 notifications").arg(notifications)));
+  QCOMPARE(t.search->slv->model()->rowCount(), rows);
+  QVERIFY(t.search->Results().Readable());
+
+  // Every file is linked once, in name order below Box, and links back.
+  QCOMPARE(box->Count(), kFiles);
+  for (int i = 0; i < kFiles; ++i) {
+    std::snprintf(name, sizeof name, "f%03d.dat", i);
+    TColNode* node = box->Item(i);
+    QCOMPARE(model->index(i, 0, model->IndexOf(box)).data().toString(), QString::fromLatin1(name));
+    QCOMPARE(node->Data()->Kind, int32_t(ckFile));
+    QCOMPARE(node->Data()->Item->ColNode, node);
+    QCOMPARE(node->Data()->Item->Name, std::string(name));
+  }
+  QVERIFY(lib.Modified);
+  QCOMPARE(t.window->SelectedCollectionNode(), box);
 }
 
 void SearchWindowTest::escapeStopsARunningSearch() {
