@@ -260,6 +260,8 @@ class TMainWindow : public QMainWindow {
   QStackedWidget* lv = nullptr;
   QTreeView* lvDetails = nullptr;
   QListView* lvIcons = nullptr;
+  // Rows the icon view lays out per turn of the event loop.
+  static constexpr int kIconLayoutBatch = 1000;
   QWidget* panInfo = nullptr;
   QTabWidget* pcInfo = nullptr;
   QLabel* infolblCat = nullptr;
