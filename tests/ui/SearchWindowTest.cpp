@@ -109,6 +109,7 @@ class SearchWindowTest : public QObject {
   void controlsDriveTheEngine_data();
   void controlsDriveTheEngine();
   void sortsByColumnAndFlips();
+  void longListsSortOnTheWorker();
   void duplicatesListWithCounts();
   void locateSelectsInMainWindow();
   void savedSearchRoundTrip();
@@ -218,6 +219,58 @@ void SearchWindowTest::sortsByColumnAndFlips() {
   t.Run();
   emit t.search->slvdup->header()->sectionClicked(scSize);
   QCOMPARE(static_cast<TSearchResultModel*>(t.search->slvdup->model())->Row(0)->Size, 10);
+}
+
+void SearchWindowTest::longListsSortOnTheWorker() {
+  TWindowTest t;
+  t.search->SortOnWorkerFrom = 3;
+  t.search->edType->setText("t");
+  t.Run();
+  QTreeView* list = t.search->slv;
+  const QStringList before = Shown(list->model());
+  QCOMPARE(before.size(), 4);
+  const auto sizes = [list] {
+    QList<qint64> values;
+    for (int r = 0; r < list->model()->rowCount(); ++r) values << static_cast<TSearchResultModel*>(list->model())->Row(r)->Size;
+    return values;
+  };
+  // The click hands the sort to the worker: the window stays free and the
+  // list shows its rows as they were until the new order is there.
+  list->setCurrentIndex(list->model()->index(1, 0));
+  emit list->header()->sectionClicked(scSize);
+  QVERIFY(t.search->Sorting());
+  QVERIFY(!t.window->Idle());
+  QCOMPARE(Shown(list->model()), before);
+  // A click meanwhile is refused, and no new search empties the rows.
+  emit list->header()->sectionClicked(scName);
+  Child<QAction>(t.search, "tbNew")->trigger();
+  QCOMPARE(list->model()->rowCount(), 4);
+  t.Wait();
+  QVERIFY(!t.search->Sorting());
+  QCOMPARE(sizes(), (QList<qint64>{3, 10, 20, 1024}));
+  QCOMPARE(list->header()->sortIndicatorSection(), int(scSize));
+  QCOMPARE(list->header()->sortIndicatorOrder(), Qt::AscendingOrder);
+  QVERIFY(list->selectionModel()->selectedRows().isEmpty());
+  // Directions flip as for a short list; the refused click flipped none.
+  emit list->header()->sectionClicked(scSize);
+  t.Wait();
+  QCOMPARE(sizes(), (QList<qint64>{1024, 20, 10, 3}));
+  emit list->header()->sectionClicked(scName);
+  t.Wait();
+  QCOMPARE(Texts(list->model(), scName), (QStringList{"A.TXT", "a.txt", "a.txt", "b.txt"}));
+  // The collections list too.
+  TLibObj& lib = t.window->Library();
+  for (const char* caption : {"xb", "xc", "xa"}) lib.AddCollectionRecord(nullptr, std::make_unique<TLibColItem>(caption));
+  t.search->pc->setCurrentWidget(t.search->pc->findChild<QWidget*>("ysCollections"));
+  t.search->edcolCaption->setText("x");
+  t.Run();
+  QCOMPARE(t.search->lvCol->model()->rowCount(), 3);
+  emit t.search->lvCol->header()->sectionClicked(0);
+  QVERIFY(t.search->Sorting());
+  t.Wait();
+  // Descending: the lists share their directions, and Name was sorted
+  // ascending last.
+  QCOMPARE(Texts(t.search->lvCol->model(), 0), (QStringList{"xc", "xb", "xa"}));
 }
 
 void SearchWindowTest::duplicatesListWithCounts() {
