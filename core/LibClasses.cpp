@@ -232,7 +232,21 @@ void TLibColItem::StoreTreePosition() {
   if (Folder) FolderIndex = Folder->AbsIndex;
 }
 
+std::string TLibColItem::LinkPath(const TLibFolder* folder, const TLibFolderItem* item) {
+  if (!item) return folder->GetPath();
+  return item->IsFolder ? item->GetTargetFolder()->GetPath() : item->GetItemPath();
+}
+
+const std::string& TLibColItem::LinkText(const TLibFolder* folder, const TLibFolderItem* item) {
+  if (!item) return folder->Name;
+  return item->IsFolder ? item->GetTargetFolder()->Name : item->Name;
+}
+
 void TLibColItem::LinkTo(TLibFolder* folder, TLibFolderItem* item, TColNode* node) {
+  LinkTo(folder, item, node, LinkPath(folder, item));
+}
+
+void TLibColItem::LinkTo(TLibFolder* folder, TLibFolderItem* item, TColNode* node, std::string path) {
   if (item) {
     Folder = folder;
     Item = item;
@@ -242,20 +256,18 @@ void TLibColItem::LinkTo(TLibFolder* folder, TLibFolderItem* item, TColNode* nod
       Kind = ckFolder;
       Folder->ColNode = node;
       node->Text = Folder->Name;
-      Path = Folder->GetPath();
     } else {
       Kind = ckFile;
       item->ColNode = node;
-      Path = item->GetItemPath();
       node->Text = item->Name;
     }
   } else {
     Kind = ckFolder;
     Folder = folder;
     folder->ColNode = node;
-    Path = folder->GetPath();
     node->Text = folder->Name;
   }
+  Path = std::move(path);
   if (Folder && Kind != ckFile) {
     if (Folder->IsVolume())
       Kind = ckVolume;
@@ -493,26 +505,77 @@ void TLibObj::SortCollectionSiblings(TColNode* node) {
   if (events) events->OnReordered(change);
 }
 
+TPreparedLinks PrepareCollectionLinks(std::vector<TColLink> links) {
+  TPreparedLinks prepared;
+  prepared.Paths.reserve(links.size());
+  prepared.Keys.reserve(links.size());
+  prepared.Sorted.reserve(links.size());
+  for (uint32_t i = 0; i < links.size(); ++i) {
+    const TColLink& link = links[i];
+    prepared.Paths.push_back(TLibColItem::LinkPath(link.Folder, link.Entry));
+    prepared.Keys.push_back(CollationKey(TLibColItem::LinkText(link.Folder, link.Entry)));
+    prepared.Sorted.push_back(i);
+  }
+  std::stable_sort(prepared.Sorted.begin(), prepared.Sorted.end(),
+                   [&keys = prepared.Keys](uint32_t a, uint32_t b) { return keys[a] < keys[b]; });
+  prepared.Links = std::move(links);
+  return prepared;
+}
+
 std::vector<TColNode*> TLibObj::AddCollectionLinks(TColNode* parent, const std::vector<TColLink>& links) {
+  return AddCollectionLinks(parent, PrepareCollectionLinks(links));
+}
+
+std::vector<TColNode*> TLibObj::AddCollectionLinks(TColNode* parent, TPreparedLinks links) {
   std::vector<TColNode*> nodes;
-  if (links.empty()) return nodes;
-  nodes.reserve(links.size());
+  if (links.Links.empty()) return nodes;
+  nodes.reserve(links.Links.size());
+  const int before = parent ? parent->Count() : Collections.TopCount();
   const TLibraryChange change{.Kind = TLibraryChange::TKind::Collections,
                               .Collection = parent,
-                              .First = parent ? parent->Count() : Collections.TopCount(),
-                              .Count = static_cast<int>(links.size())};
+                              .First = before,
+                              .Count = static_cast<int>(links.Links.size())};
   TLibraryListener* events = Events();
   if (events) events->OnInserting(change);
-  for (const TColLink& link : links) {
-    auto item = std::make_unique<TLibColItem>(link.Caption);
+  for (size_t i = 0; i < links.Links.size(); ++i) {
+    TColLink& link = links.Links[i];
+    auto item = std::make_unique<TLibColItem>(std::move(link.Caption));
     TLibColItem* c = item.get();
-    TColNode* node = Collections.Add(parent, std::move(item), link.Caption);
-    c->AttachNode(node);
-    c->LinkTo(link.Folder, link.Entry, node);
+    TColNode* node = Collections.Add(parent, std::move(item), std::string());
+    c->LinkTo(link.Folder, link.Entry, node, std::move(links.Paths[i]));
     nodes.push_back(node);
   }
   if (events) events->OnInserted(change);
-  SortCollectionSiblings(nodes.front());
+
+  // The siblings in caption order as SortCollectionSiblings leaves them:
+  // the older ones sorted by their keys, merged with the new ones, which
+  // come sorted already; equal keys keep the older ones first.
+  const TLibraryChange all{.Kind = TLibraryChange::TKind::Collections,
+                           .Collection = parent,
+                           .First = 0,
+                           .Count = before + change.Count};
+  if (events) events->OnReordering(all);
+  std::vector<std::string> olderKeys;
+  std::vector<size_t> older(static_cast<size_t>(before));
+  olderKeys.reserve(older.size());
+  for (int i = 0; i < before; ++i) {
+    older[static_cast<size_t>(i)] = static_cast<size_t>(i);
+    olderKeys.push_back(CollationKey(parent ? parent->Item(i)->Text : Collections.Top(i)->Text));
+  }
+  std::stable_sort(older.begin(), older.end(), [&](size_t a, size_t b) { return olderKeys[a] < olderKeys[b]; });
+  std::vector<size_t> order;
+  order.reserve(static_cast<size_t>(all.Count));
+  size_t o = 0, n = 0;
+  while (o < older.size() || n < links.Sorted.size()) {
+    const bool takeNew = o == older.size() ||
+                         (n < links.Sorted.size() && links.Keys[links.Sorted[n]] < olderKeys[older[o]]);
+    if (takeNew)
+      order.push_back(static_cast<size_t>(before) + links.Sorted[n++]);
+    else
+      order.push_back(older[o++]);
+  }
+  Collections.ArrangeChildren(parent, order);
+  if (events) events->OnReordered(all);
   return nodes;
 }
 

@@ -190,6 +190,18 @@ class TTree {
     indexValid_ = false;
   }
 
+  // Puts the children of `parent` in a new order: position i takes the
+  // child that was at order[i] (a permutation of their positions).
+  void ArrangeChildren(Node* parent, const std::vector<size_t>& order) {
+    auto& list = parent ? parent->children_ : top_;
+    std::vector<std::unique_ptr<Node>> arranged;
+    arranged.reserve(list.size());
+    for (size_t from : order) arranged.push_back(std::move(list[from]));
+    list = std::move(arranged);
+    for (size_t i = 0; i < list.size(); ++i) list[i]->pos_ = i;
+    indexValid_ = false;
+  }
+
   // Stable sort of the top-level nodes; `less` compares two node texts.
   template <class Less>
   void SortTopLevel(Less less) {

@@ -485,7 +485,7 @@ TEST_F(ListenerTest, LinksMadeTogetherAreOneBlock) {
   EXPECT_EQ(deeper->Data()->ColNode, nodes[2]);
   EXPECT_EQ(nodes[2]->Data()->Path, deeper->Data()->GetPath());
   // Nothing to link: nothing told.
-  Followed([&] { EXPECT_TRUE(Lib().AddCollectionLinks(box, {}).empty()); });
+  Followed([&] { EXPECT_TRUE(Lib().AddCollectionLinks(box, std::vector<TColLink>{}).empty()); });
   EXPECT_EQ(mirror->inserts + mirror->reorders, 0);
 }
 

@@ -52,6 +52,21 @@ class TOwnDragsOnly : public QObject {
   std::vector<QObject*> sources_;
 };
 
+// Links to `entries` in the order of `listed` (the file list's rows);
+// entries the list does not show come last, in the drag's order. One pass
+// over the rows, not a search per entry.
+std::vector<TColLink> LinksInListOrder(const std::vector<TLibFolderItem*>& entries,
+                                       const std::vector<TLibFolderItem*>& listed, const std::string& caption) {
+  std::vector<TColLink> links;
+  links.reserve(entries.size());
+  std::unordered_set<const TLibFolderItem*> dragged(entries.begin(), entries.end());
+  for (size_t row = 0; row < listed.size() && !dragged.empty(); ++row)
+    if (dragged.erase(listed[row]) > 0) links.push_back({listed[row]->Folder, listed[row], caption});
+  for (TLibFolderItem* entry : entries)
+    if (dragged.count(entry)) links.push_back({entry->Folder, entry, caption});
+  return links;
+}
+
 }  // namespace
 
 void TMainWindow::BuildCollections() {
@@ -333,6 +348,13 @@ bool TMainWindow::DropOnCollections(const QMimeData* data, TColNode* target) {
   }
 
   const std::vector<TFolderNode*> folders = colModel_->DraggedFolders(data);
+  if (folders.empty()) {
+    std::vector<quintptr> pointers = TCollectionTreeModel::EntryPointers(data);
+    if (static_cast<int64_t>(pointers.size()) >= DropOnWorkerFrom) {
+      if (!target && lib.Collections.TopCount() > 0) return false;
+      return DropEntriesOnWorker(std::move(pointers), target);
+    }
+  }
   std::vector<TLibFolderItem*> entries = folders.empty() ? colModel_->DraggedEntries(data) : std::vector<TLibFolderItem*>();
   if (folders.empty() && entries.empty()) return false;
   // Links go onto a node, or start the tree.
@@ -349,22 +371,48 @@ bool TMainWindow::DropOnCollections(const QMimeData* data, TColNode* target) {
       tvNodes->selectionModel()->select(treeModel_->IndexOf(primary),
                                         QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
   } else {
-    // In the list's row order; entries the list does not show come last, in
-    // the drag's order. One pass over the list's rows, not a search per entry.
-    const std::string caption = g_.GetText("infoDefNewFile");
-    std::unordered_set<const TLibFolderItem*> dragged(entries.begin(), entries.end());
-    links.reserve(entries.size());
-    for (int row = 0; row < listModel_->rowCount() && !dragged.empty(); ++row)
-      if (TLibFolderItem* entry = listModel_->Item(row); dragged.erase(entry) > 0)
-        links.push_back({entry->Folder, entry, caption});
-    for (TLibFolderItem* entry : entries)
-      if (dragged.count(entry)) links.push_back({entry->Folder, entry, caption});
-    colModel_->AddLinks(target, links);
+    colModel_->AddLinks(target, LinksInListOrder(entries, ListedEntries(), g_.GetText("infoDefNewFile")));
   }
   SelectCollectionNode(target);
   lib.Modified = true;
   UpdateCollectionBars();
   return true;
+}
+
+std::vector<TLibFolderItem*> TMainWindow::ListedEntries() const {
+  std::vector<TLibFolderItem*> listed;
+  listed.reserve(static_cast<size_t>(listModel_->rowCount()));
+  for (int row = 0; row < listModel_->rowCount(); ++row) listed.push_back(listModel_->Item(row));
+  return listed;
+}
+
+bool TMainWindow::DropEntriesOnWorker(std::vector<quintptr> pointers, TColNode* target) {
+  TLibObj* lib = &Library();
+  // The worker reads the library only (nothing changes it before the done
+  // step) and the list's order as it is now, never the list itself.
+  auto prepared = std::make_shared<TPreparedLinks>();
+  auto work = [lib, pointers = std::move(pointers), listed = ListedEntries(), caption = g_.GetText("infoDefNewFile"),
+               prepared](TOperation& op) {
+    std::vector<TColLink> links = LinksInListOrder(TCollectionTreeModel::KnownEntries(*lib, pointers), listed, caption);
+    op.CheckStop();
+    *prepared = PrepareCollectionLinks(std::move(links));
+  };
+  const uint64_t generation = lib->Generation();
+  auto done = [this, lib, target, generation, prepared](const TOperationRunner::TOutcome& outcome) {
+    // Stopped or failed (the runner says so): nothing is linked.
+    if (outcome.Canceled || !outcome.Error.empty()) return;
+    // Nothing was removed meanwhile, so the target and the entries are
+    // still there; otherwise the drop is void, as one from an old drag.
+    if (lib != g_.CurrentLibrary.get() || lib->Generation() != generation || prepared->Links.empty()) return;
+    if (!target && lib->Collections.TopCount() > 0) return;
+    QScopedValueRollback dropping(droppingOnCollections_, true);
+    TColNode* onto = target ? target : colModel_->Add(nullptr, std::make_unique<TLibColItem>(g_.GetText("infoDefNewCol")));
+    colModel_->AddLinks(onto, std::move(*prepared));
+    SelectCollectionNode(onto);
+    lib->Modified = true;
+    UpdateCollectionBars();
+  };
+  return RunDetached(std::move(work), std::move(done));
 }
 
 }  // namespace tw

@@ -717,7 +717,14 @@ void TfrmSearch::SortBy(QTreeView* list, int column) {
 void TfrmSearch::ShowSorted(QTreeView* list, int column, const TSearchSortState& sorted) {
   const bool ascending = sortState_[static_cast<size_t>(column)] == 2;
   sortState_ = sorted;
-  results_->Resorted();
+  // The rows in view of each list, which are all a list repaints.
+  results_->Resorted([this](const QAbstractItemModel& model) {
+    QTreeView* shown = &model == lvCol->model() ? lvCol : (&model == slvdup->model() ? slvdup : slv);
+    const int first = std::max(0, shown->indexAt(QPoint(0, 0)).row());
+    int last = shown->indexAt(QPoint(0, shown->viewport()->height() - 1)).row();
+    if (last < first) last = first + std::max(1, shown->viewport()->height() / std::max(1, shown->fontMetrics().height()));
+    return std::make_pair(first, last);
+  });
   list->header()->setSortIndicatorShown(true);
   list->header()->setSortIndicator(column, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
 }

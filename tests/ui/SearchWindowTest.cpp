@@ -118,6 +118,7 @@ class SearchWindowTest : public QObject {
   void collectionsPageAndLinks();
   void exportWritesTheMatchesInListOrder();
   void rowsGoWithRemovedEntries();
+  void aDropOfManyFilesIsOneChange_data();
   void aDropOfManyFilesIsOneChange();
   void escapeStopsARunningSearch();
   void layoutSurvivesARestart();
@@ -535,7 +536,14 @@ void SearchWindowTest::rowsGoWithRemovedEntries() {
   QVERIFY(!Shown(t.search->slv->model()).contains("Jazz\\a.txt"));
 }
 
+void SearchWindowTest::aDropOfManyFilesIsOneChange_data() {
+  QTest::addColumn<bool>("onWorker");
+  QTest::newRow("made at once") << false;
+  QTest::newRow("made ready on the worker") << true;
+}
+
 void SearchWindowTest::aDropOfManyFilesIsOneChange() {
+  QFETCH(bool, onWorker);
   TWindowTest t;
   TLibObj& lib = t.window->Library();
   constexpr int kFiles = 300;
@@ -577,7 +585,15 @@ void SearchWindowTest::aDropOfManyFilesIsOneChange() {
     told.push_back(std::make_unique<QSignalSpy>(m, &QAbstractItemModel::rowsInserted));
     told.push_back(std::make_unique<QSignalSpy>(m, &QAbstractItemModel::rowsRemoved));
   }
+  t.window->DropOnWorkerFrom = onWorker ? kFiles : kFiles + 1;
   QVERIFY(model->dropMimeData(mime.get(), Qt::CopyAction, -1, -1, model->IndexOf(box)));
+  if (onWorker) {
+    // The worker finds and orders the entries; the links come when it is
+    // done, and not before.
+    QVERIFY(!t.window->Idle());
+    QCOMPARE(box->Count(), 0);
+    t.Wait();
+  }
 
   // The collections tree hears of one block of rows and one reorder.
   QCOMPARE(inserted.count(), 1);
