@@ -527,25 +527,34 @@ std::vector<TColNode*> TLibObj::AddCollectionLinks(TColNode* parent, const std::
 }
 
 std::vector<TColNode*> TLibObj::AddCollectionLinks(TColNode* parent, TPreparedLinks links) {
-  std::vector<TColNode*> nodes;
-  if (links.Links.empty()) return nodes;
-  nodes.reserve(links.Links.size());
+  const size_t count = links.Links.size();
+  std::vector<TColNode*> nodes(count);
+  if (count == 0) return nodes;
   const int before = parent ? parent->Count() : Collections.TopCount();
+  std::vector<std::string> olderKeys;
+  olderKeys.reserve(static_cast<size_t>(before));
+  for (int i = 0; i < before; ++i) olderKeys.push_back(CollationKey(parent ? parent->Item(i)->Text : Collections.Top(i)->Text));
+  // New nodes that all sort after the older ones, themselves in order, go
+  // in sorted and need no reorder (the usual drop on a new collection).
+  const bool appendSorted = std::is_sorted(olderKeys.begin(), olderKeys.end()) &&
+                            (olderKeys.empty() || !(links.Keys[links.Sorted.front()] < olderKeys.back()));
   const TLibraryChange change{.Kind = TLibraryChange::TKind::Collections,
                               .Collection = parent,
                               .First = before,
-                              .Count = static_cast<int>(links.Links.size())};
+                              .Count = static_cast<int>(count)};
   TLibraryListener* events = Events();
   if (events) events->OnInserting(change);
-  for (size_t i = 0; i < links.Links.size(); ++i) {
+  for (size_t k = 0; k < count; ++k) {
+    const size_t i = appendSorted ? links.Sorted[k] : k;
     TColLink& link = links.Links[i];
     auto item = std::make_unique<TLibColItem>(std::move(link.Caption));
     TLibColItem* c = item.get();
     TColNode* node = Collections.Add(parent, std::move(item), std::string());
     c->LinkTo(link.Folder, link.Entry, node, std::move(links.Paths[i]));
-    nodes.push_back(node);
+    nodes[i] = node;
   }
   if (events) events->OnInserted(change);
+  if (appendSorted) return nodes;
 
   // The siblings in caption order as SortCollectionSiblings leaves them:
   // the older ones sorted by their keys, merged with the new ones, which
@@ -555,13 +564,8 @@ std::vector<TColNode*> TLibObj::AddCollectionLinks(TColNode* parent, TPreparedLi
                            .First = 0,
                            .Count = before + change.Count};
   if (events) events->OnReordering(all);
-  std::vector<std::string> olderKeys;
   std::vector<size_t> older(static_cast<size_t>(before));
-  olderKeys.reserve(older.size());
-  for (int i = 0; i < before; ++i) {
-    older[static_cast<size_t>(i)] = static_cast<size_t>(i);
-    olderKeys.push_back(CollationKey(parent ? parent->Item(i)->Text : Collections.Top(i)->Text));
-  }
+  for (size_t i = 0; i < older.size(); ++i) older[i] = i;
   std::stable_sort(older.begin(), older.end(), [&](size_t a, size_t b) { return olderKeys[a] < olderKeys[b]; });
   std::vector<size_t> order;
   order.reserve(static_cast<size_t>(all.Count));

@@ -293,8 +293,9 @@ class TLibObj {
   // Appends one linked node per link below `parent` (the top level for
   // nullptr), then sorts those siblings as SortCollectionSiblings does.
   // However many links, the listener hears of one block of inserted rows
-  // (already linked and captioned) and one reorder: a drop of many files is
-  // one change for the views. Returns the new nodes in the links' order.
+  // (already linked and captioned) and one reorder, none when the new rows
+  // come in sorted after the older ones: a drop of many files is one change
+  // for the views. Returns the new nodes in the links' order.
   std::vector<TColNode*> AddCollectionLinks(TColNode* parent, const std::vector<TColLink>& links);
   std::vector<TColNode*> AddCollectionLinks(TColNode* parent, TPreparedLinks links);
   void Clear();

@@ -484,6 +484,17 @@ TEST_F(ListenerTest, LinksMadeTogetherAreOneBlock) {
   EXPECT_EQ(nodes[2]->Data()->Kind, ckFolder);
   EXPECT_EQ(deeper->Data()->ColNode, nodes[2]);
   EXPECT_EQ(nodes[2]->Data()->Path, deeper->Data()->GetPath());
+  // Onto a node without children the block comes in sorted: no reorder.
+  TColNode* fresh = Lib().AddCollectionRecord(nullptr, std::make_unique<TLibColItem>("Fresh"));
+  fresh->Data()->AttachNode(fresh);
+  Followed([&] { nodes = Lib().AddCollectionLinks(fresh, links); });
+  EXPECT_EQ(mirror->inserts, 1);
+  EXPECT_EQ(mirror->reorders, 0);
+  texts.clear();
+  for (int i = 0; i < fresh->Count(); ++i) texts.push_back(fresh->Item(i)->Text);
+  EXPECT_EQ(texts, (std::vector<std::string>{"deeper", "gone.txt", "keep.txt", "leaf.txt"}));
+  EXPECT_EQ(nodes[0]->Text, "keep.txt");
+  EXPECT_EQ(nodes[2]->Text, "deeper");
   // Nothing to link: nothing told.
   Followed([&] { EXPECT_TRUE(Lib().AddCollectionLinks(box, std::vector<TColLink>{}).empty()); });
   EXPECT_EQ(mirror->inserts + mirror->reorders, 0);
