@@ -9,11 +9,21 @@
 // - the window's peak memory against the command-line tool's peak;
 // - a name search over the million-entry library shown in the search window
 //   (rows in the list, its first screen painted) beside the engine's own
-//   time for the same criteria.
+//   time for the same criteria;
+// - sorting every entry of the million-entry library in the search window,
+//   switching the 100,000-entry list through the four view styles, and
+//   dropping 100,000 entries on a collection while the search window holds
+//   30,000 rows (against the engine's time for the search that made them),
+//   each with the longest gap between two turns of the event loop.
 // Each window figure is taken in a fresh process of this program.
 #include <QApplication>
+#include <QDataStream>
 #include <QElapsedTimer>
+#include <QHeaderView>
+#include <QIODevice>
 #include <QLineEdit>
+#include <QListView>
+#include <QMimeData>
 #include <QTimer>
 #include <QTreeView>
 #include <cstdio>
@@ -27,7 +37,10 @@
 #include "state/Commands.h"
 #include "state/Globals.h"
 #include "exchange/Search.h"
+#include "ui/CollectionTreeModel.h"
+#include "ui/FolderTreeModel.h"
 #include "ui/MainWindow.h"
+#include "ui/SearchResultModel.h"
 #include "ui/SearchWindow.h"
 #include "ui/QuietPlatform.h"
 #include "ui/WindowHost.h"
@@ -49,6 +62,10 @@ constexpr double kGapLimitMs = 50;
 constexpr double kExtraMemoryMb = 150;
 constexpr int kWideFiles = 100000;
 constexpr double kSearchLimit = 0.5;
+constexpr double kStallLimitMs = 100;
+constexpr double kDropLimit = 1.0;
+constexpr int kDropFiles = 100000;
+constexpr size_t kDropSearchRows = 30000;
 // About one entry in a hundred of the generated library has it in its name.
 constexpr const char* kSearchName = "2011";
 
@@ -145,6 +162,195 @@ int ChildSearch(const std::string& dir, const std::string& file) {
   Print("window", Now() - start);
   if (static_cast<size_t>(search.slv->model()->rowCount()) != rows) throw std::runtime_error("the window lists other rows than the engine");
   Print("rows", static_cast<double>(rows));
+  std::fflush(stdout);
+  std::_Exit(0);
+}
+
+// The longest gap between two turns of the event loop while it runs: a
+// timer that wants to fire every millisecond notes how late it comes.
+class TStallMeter {
+ public:
+  TStallMeter() {
+    clock_.start();
+    tick_.setInterval(1);
+    QObject::connect(&tick_, &QTimer::timeout, [this] { Note(); });
+  }
+  void Start() {
+    last_ = clock_.elapsed();
+    tick_.start();
+  }
+  void Stop() {
+    Note();
+    tick_.stop();
+  }
+  // Runs the event loop for `ms` milliseconds (layouts and paints that
+  // follow an action come in later turns).
+  void Settle(int ms) {
+    QElapsedTimer settle;
+    settle.start();
+    while (settle.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 5);
+  }
+  double Longest() const { return static_cast<double>(longest_); }
+
+ private:
+  void Note() {
+    const qint64 now = clock_.elapsed();
+    longest_ = std::max(longest_, now - last_);
+    last_ = now;
+  }
+  QElapsedTimer clock_;
+  QTimer tick_;
+  qint64 last_ = 0, longest_ = 0;
+};
+
+// Runs `action` from inside the event loop, as a user's click would, and
+// returns when it has.
+void FromEventLoop(const std::function<void()>& action) {
+  bool ran = false;
+  QTimer::singleShot(0, [&] {
+    action();
+    ran = true;
+  });
+  while (!ran) QApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+// Child: every entry of LIB in the search window, sorted by path, by size
+// and by name, with the longest event-loop stall meanwhile.
+int ChildSortResult(const std::string& dir, const std::string& file) {
+  TWindow w(dir);
+  w.window->OpenStartLibrary(QString::fromStdString(file));
+  w.window->Runner().Wait();
+  TfrmSearch& search = w.window->SearchWindow();
+  search.ShowFind();
+  search.resize(1000, 700);
+  w.Paint();
+  if (!search.StartSearch()) throw std::runtime_error("the search did not start");
+  w.window->Runner().Wait();
+  QApplication::processEvents();
+  const int rows = search.slv->model()->rowCount();
+  if (rows < 1000000) throw std::runtime_error("the search window lists " + std::to_string(rows) + " rows, not every entry");
+  TStallMeter meter;
+  meter.Start();
+  const double start = Now();
+  for (int column : {scPath, scSize, scName}) {
+    FromEventLoop([&] { emit search.slv->header()->sectionClicked(column); });
+    w.window->Runner().Wait();
+    if (search.Sorting()) throw std::runtime_error("the sort did not end");
+    meter.Settle(20);
+    search.slv->viewport()->repaint();
+  }
+  const double seconds = Now() - start;
+  meter.Stop();
+  const auto* model = static_cast<TSearchResultModel*>(search.slv->model());
+  for (int r = 1; r < rows; r += rows / 1000)
+    if (model->Row(r - 1)->Item->Name > model->Row(r)->Item->Name) throw std::runtime_error("the rows are not sorted by name");
+  // The engine alone, the same three sorts of a copy of the rows.
+  std::vector<TSearchRow> copy = search.Results().Result().Rows;
+  TSearch engine(*w.g.CurrentLibrary, TSearchSettings{w.g.SizeUnit, false, w.g.TextFormat()});
+  const double engineStart = Now();
+  for (int column : {scPath, scSize, scName}) engine.Sort(copy, column);
+  Print("engine", Now() - engineStart);
+  Print("rows", rows);
+  Print("seconds", seconds);
+  Print("stall_ms", meter.Longest());
+  std::fflush(stdout);
+  std::_Exit(0);
+}
+
+// Child: the crowded folder of the wide library through the four view
+// styles, each laid out to its last row and painted.
+int ChildStyles(const std::string& dir, const std::string& file) {
+  TWindow w(dir);
+  w.window->OpenStartLibrary(QString::fromStdString(file));
+  w.window->Runner().Wait();
+  w.window->SelectFolderNode(w.g.CurrentLibrary->Folders.Top(0)->Item(0));
+  w.Paint();
+  if (w.window->lvDetails->model()->rowCount() != kWideFiles) throw std::runtime_error("the list does not show every entry");
+  const QModelIndex last = w.window->lvDetails->model()->index(kWideFiles - 1, 0);
+  TStallMeter meter;
+  meter.Start();
+  const double start = Now();
+  for (int style : {0, 1, 2, 3}) {
+    FromEventLoop([&] { w.window->SetViewStyle(style); });
+    // Until the last row has its place.
+    while (style != 3 && !w.window->lvIcons->visualRect(last).isValid()) QApplication::processEvents(QEventLoop::AllEvents, 5);
+    meter.Settle(20);
+    w.window->ListView()->viewport()->repaint();
+  }
+  const double seconds = Now() - start;
+  meter.Stop();
+  Print("seconds", seconds);
+  Print("stall_ms", meter.Longest());
+  std::fflush(stdout);
+  std::_Exit(0);
+}
+
+// Child: 100,000 file entries of LIB dropped on a collection while the
+// search window holds 30,000 rows; the drop until both views are painted.
+int ChildDrop(const std::string& dir, const std::string& file) {
+  TWindow w(dir);
+  w.window->OpenStartLibrary(QString::fromStdString(file));
+  w.window->Runner().Wait();
+  TLibObj& lib = *w.g.CurrentLibrary;
+  TfrmSearch& search = w.window->SearchWindow();
+  search.ShowFind();
+  search.resize(1000, 700);
+  TSearch engine(lib, TSearchSettings{w.g.SizeUnit, false, w.g.TextFormat()});
+  TSilentSink sink;
+  TOperation op(sink, w.g.Messages());
+  TSearchResult result = engine.Run(search.Criteria(), op);
+  if (result.Rows.size() < kDropSearchRows) throw std::runtime_error("too few rows for the search window");
+  result.Rows.resize(kDropSearchRows);
+  search.Results().Take(std::move(result));
+  // The first file entries in library order, as pointers the way a drag
+  // from the list carries them.
+  QByteArray bytes;
+  QDataStream out(&bytes, QIODevice::WriteOnly);
+  int files = 0;
+  for (TFolderNode* n = lib.Folders.GetFirstNode(); n && files < kDropFiles; n = n->GetNext())
+    for (const auto& item : n->Data()->Items)
+      if (!item->IsFolder && files < kDropFiles) {
+        out << quintptr(item.get());
+        ++files;
+      }
+  if (files < kDropFiles) throw std::runtime_error("too few file entries to drop");
+  QMimeData mime;
+  mime.setData(QString::fromLatin1(kEntriesMime), bytes);
+  TCollectionTreeModel* model = w.window->CollectionModel();
+  TColNode* target = model->Add(nullptr, std::make_unique<TLibColItem>("Dropped"));
+  w.window->tvCol->expand(model->IndexOf(target));
+  w.Paint();
+  search.slv->viewport()->repaint();
+
+  TStallMeter meter;
+  meter.Start();
+  const double start = Now();
+  bool dropped = false;
+  FromEventLoop([&] { dropped = model->dropMimeData(&mime, Qt::CopyAction, -1, -1, model->IndexOf(target)); });
+  w.window->Runner().Wait();
+  QApplication::processEvents();
+  w.window->tvCol->viewport()->repaint();
+  search.slv->viewport()->repaint();
+  const double seconds = Now() - start;
+  meter.Settle(200);
+  meter.Stop();
+  if (!dropped || target->Count() != kDropFiles) throw std::runtime_error("the drop did not link every file");
+  if (search.slv->model()->rowCount() != static_cast<int>(kDropSearchRows)) throw std::runtime_error("the search window lost its rows");
+  // The library alone making the same links, with no view told.
+  std::vector<TColLink> links;
+  for (int i = 0; i < target->Count(); ++i) {
+    const TLibColItem* c = target->Item(i)->Data();
+    links.push_back({c->Item->Folder, c->Item, "New File"});
+  }
+  TLibraryListener* views = lib.Listener();
+  lib.SetListener(nullptr);
+  TColNode* again = lib.AddCollectionRecord(nullptr, std::make_unique<TLibColItem>("Again"));
+  const double coreStart = Now();
+  lib.AddCollectionLinks(again, links);
+  Print("core", Now() - coreStart);
+  lib.SetListener(views);
+  Print("seconds", seconds);
+  Print("stall_ms", meter.Longest());
   std::fflush(stdout);
   std::_Exit(0);
 }
@@ -289,6 +495,40 @@ int Run(const std::string& dir) {
   std::printf("  %-40s %9.3f s   (%.0f rows)\n", "search: engine alone, name '2011'", engine, rows);
   find.Time("search: shown in the search window", shown, kSearchLimit);
 
+  // The event loop while the window sorts, lays out and links in bulk.
+  double sortSeconds = 1e9, sortEngine = 1e9, sortStall = 0, sortRows = 0;
+  double styleSeconds = 1e9, styleStall = 0;
+  double dropSeconds = 1e9, dropCore = 1e9, dropStall = 0;
+  for (int i = 0; i < 3; ++i) {
+    std::string out = Child({"child-sort-result", dir, lib});
+    sortSeconds = std::min(sortSeconds, Value(out, "seconds"));
+    sortEngine = std::min(sortEngine, Value(out, "engine"));
+    sortStall = std::max(sortStall, Value(out, "stall_ms"));
+    sortRows = Value(out, "rows");
+    out = Child({"child-styles", dir, wide});
+    styleSeconds = std::min(styleSeconds, Value(out, "seconds"));
+    styleStall = std::max(styleStall, Value(out, "stall_ms"));
+    out = Child({"child-drop", dir, lib});
+    dropSeconds = std::min(dropSeconds, Value(out, "seconds"));
+    dropCore = std::min(dropCore, Value(out, "core"));
+    dropStall = std::max(dropStall, Value(out, "stall_ms"));
+  }
+  const auto stall = [](const char* what, double ms) {
+    const bool pass = ms <= kStallLimitMs;
+    std::printf("  %-40s %9.0f ms                limit %5.0f ms  %s\n", what, ms, kStallLimitMs, pass ? "PASS" : "FAIL");
+    return pass;
+  };
+  std::printf("  %-40s %9.3f s   (%.0f rows; by path, size, name)\n", "sort: the engine alone, three columns", sortEngine, sortRows);
+  std::printf("  %-40s %9.3f s\n", "sort: in the search window, painted", sortSeconds);
+  bool stallsPass = stall("sort: longest event-loop stall (worst)", sortStall);
+  std::printf("  %-40s %9.3f s\n", "styles: 100,000 entries, four styles", styleSeconds);
+  stallsPass = stall("styles: longest event-loop stall (worst)", styleStall) && stallsPass;
+  std::printf("  %-40s %9.3f s\n", "drop: the library alone, same links", dropCore);
+  TReport drop(dropCore, "core");
+  drop.Time("drop: 100,000 files on a collection", dropSeconds, kDropLimit);
+  stallsPass = stall("drop: longest event-loop stall (worst)", dropStall) && stallsPass;
+  const bool bulkFailed = drop.Failed() || !stallsPass;
+
   // Adding through the window.
   const std::string tree = dir + "/scan-200k";
   bool addFailed = false;
@@ -323,7 +563,7 @@ int Run(const std::string& dir) {
                 gapPass ? "PASS" : "FAIL");
     addFailed = scan.Failed() || !gapPass;
   }
-  return open.Failed() || !memoryPass || list.Failed() || find.Failed() || addFailed ? 1 : 0;
+  return open.Failed() || !memoryPass || list.Failed() || find.Failed() || bulkFailed || addFailed ? 1 : 0;
 }
 
 }  // namespace
@@ -340,6 +580,9 @@ int main(int argc, char** argv) {
       if (mode == "child-wide") return ChildWide(argv[2], argv[3]);
       if (mode == "child-add") return ChildAdd(argv[2], argv[3]);
       if (mode == "child-search") return ChildSearch(argv[2], argv[3]);
+      if (mode == "child-sort-result") return ChildSortResult(argv[2], argv[3]);
+      if (mode == "child-styles") return ChildStyles(argv[2], argv[3]);
+      if (mode == "child-drop") return ChildDrop(argv[2], argv[3]);
     } catch (const std::exception& e) {
       std::printf("error: %s\n", e.what());
       return 1;

@@ -232,7 +232,21 @@ void TLibColItem::StoreTreePosition() {
   if (Folder) FolderIndex = Folder->AbsIndex;
 }
 
+std::string TLibColItem::LinkPath(const TLibFolder* folder, const TLibFolderItem* item) {
+  if (!item) return folder->GetPath();
+  return item->IsFolder ? item->GetTargetFolder()->GetPath() : item->GetItemPath();
+}
+
+const std::string& TLibColItem::LinkText(const TLibFolder* folder, const TLibFolderItem* item) {
+  if (!item) return folder->Name;
+  return item->IsFolder ? item->GetTargetFolder()->Name : item->Name;
+}
+
 void TLibColItem::LinkTo(TLibFolder* folder, TLibFolderItem* item, TColNode* node) {
+  LinkTo(folder, item, node, LinkPath(folder, item));
+}
+
+void TLibColItem::LinkTo(TLibFolder* folder, TLibFolderItem* item, TColNode* node, std::string path) {
   if (item) {
     Folder = folder;
     Item = item;
@@ -242,20 +256,18 @@ void TLibColItem::LinkTo(TLibFolder* folder, TLibFolderItem* item, TColNode* nod
       Kind = ckFolder;
       Folder->ColNode = node;
       node->Text = Folder->Name;
-      Path = Folder->GetPath();
     } else {
       Kind = ckFile;
       item->ColNode = node;
-      Path = item->GetItemPath();
       node->Text = item->Name;
     }
   } else {
     Kind = ckFolder;
     Folder = folder;
     folder->ColNode = node;
-    Path = folder->GetPath();
     node->Text = folder->Name;
   }
+  Path = std::move(path);
   if (Folder && Kind != ckFile) {
     if (Folder->IsVolume())
       Kind = ckVolume;
@@ -463,6 +475,24 @@ bool TLibObj::MoveCollectionNode(TColNode* node, TColNode* parent) {
   return true;
 }
 
+namespace {
+
+// The text's key in the collation of the locale: keys compare as bytes in
+// the order strcoll gives the texts, and are made once per sibling instead
+// of once per comparison.
+std::string CollationKey(const std::string& text) {
+  std::string key(text.size() * 2 + 16, '\0');
+  size_t length = std::strxfrm(key.data(), text.c_str(), key.size());
+  if (length >= key.size()) {
+    key.assign(length + 1, '\0');
+    length = std::strxfrm(key.data(), text.c_str(), key.size());
+  }
+  key.resize(length);
+  return key;
+}
+
+}  // namespace
+
 void TLibObj::SortCollectionSiblings(TColNode* node) {
   TColNode* parent = node->Parent();
   const TLibraryChange change{.Kind = TLibraryChange::TKind::Collections,
@@ -471,9 +501,86 @@ void TLibObj::SortCollectionSiblings(TColNode* node) {
                               .Count = parent ? parent->Count() : Collections.TopCount()};
   TLibraryListener* events = Events();
   if (events) events->OnReordering(change);
-  Collections.SortChildren(parent,
-                           [](const std::string& a, const std::string& b) { return std::strcoll(a.c_str(), b.c_str()) < 0; });
+  Collections.SortChildrenByKey(parent, CollationKey);
   if (events) events->OnReordered(change);
+}
+
+TPreparedLinks PrepareCollectionLinks(std::vector<TColLink> links) {
+  TPreparedLinks prepared;
+  prepared.Paths.reserve(links.size());
+  prepared.Keys.reserve(links.size());
+  prepared.Sorted.reserve(links.size());
+  for (uint32_t i = 0; i < links.size(); ++i) {
+    const TColLink& link = links[i];
+    prepared.Paths.push_back(TLibColItem::LinkPath(link.Folder, link.Entry));
+    prepared.Keys.push_back(CollationKey(TLibColItem::LinkText(link.Folder, link.Entry)));
+    prepared.Sorted.push_back(i);
+  }
+  std::stable_sort(prepared.Sorted.begin(), prepared.Sorted.end(),
+                   [&keys = prepared.Keys](uint32_t a, uint32_t b) { return keys[a] < keys[b]; });
+  prepared.Links = std::move(links);
+  return prepared;
+}
+
+std::vector<TColNode*> TLibObj::AddCollectionLinks(TColNode* parent, const std::vector<TColLink>& links) {
+  return AddCollectionLinks(parent, PrepareCollectionLinks(links));
+}
+
+std::vector<TColNode*> TLibObj::AddCollectionLinks(TColNode* parent, TPreparedLinks links) {
+  const size_t count = links.Links.size();
+  std::vector<TColNode*> nodes(count);
+  if (count == 0) return nodes;
+  const int before = parent ? parent->Count() : Collections.TopCount();
+  std::vector<std::string> olderKeys;
+  olderKeys.reserve(static_cast<size_t>(before));
+  for (int i = 0; i < before; ++i) olderKeys.push_back(CollationKey(parent ? parent->Item(i)->Text : Collections.Top(i)->Text));
+  // New nodes that all sort after the older ones, themselves in order, go
+  // in sorted and need no reorder (the usual drop on a new collection).
+  const bool appendSorted = std::is_sorted(olderKeys.begin(), olderKeys.end()) &&
+                            (olderKeys.empty() || !(links.Keys[links.Sorted.front()] < olderKeys.back()));
+  const TLibraryChange change{.Kind = TLibraryChange::TKind::Collections,
+                              .Collection = parent,
+                              .First = before,
+                              .Count = static_cast<int>(count)};
+  TLibraryListener* events = Events();
+  if (events) events->OnInserting(change);
+  for (size_t k = 0; k < count; ++k) {
+    const size_t i = appendSorted ? links.Sorted[k] : k;
+    TColLink& link = links.Links[i];
+    auto item = std::make_unique<TLibColItem>(std::move(link.Caption));
+    TLibColItem* c = item.get();
+    TColNode* node = Collections.Add(parent, std::move(item), std::string());
+    c->LinkTo(link.Folder, link.Entry, node, std::move(links.Paths[i]));
+    nodes[i] = node;
+  }
+  if (events) events->OnInserted(change);
+  if (appendSorted) return nodes;
+
+  // The siblings in caption order as SortCollectionSiblings leaves them:
+  // the older ones sorted by their keys, merged with the new ones, which
+  // come sorted already; equal keys keep the older ones first.
+  const TLibraryChange all{.Kind = TLibraryChange::TKind::Collections,
+                           .Collection = parent,
+                           .First = 0,
+                           .Count = before + change.Count};
+  if (events) events->OnReordering(all);
+  std::vector<size_t> older(static_cast<size_t>(before));
+  for (size_t i = 0; i < older.size(); ++i) older[i] = i;
+  std::stable_sort(older.begin(), older.end(), [&](size_t a, size_t b) { return olderKeys[a] < olderKeys[b]; });
+  std::vector<size_t> order;
+  order.reserve(static_cast<size_t>(all.Count));
+  size_t o = 0, n = 0;
+  while (o < older.size() || n < links.Sorted.size()) {
+    const bool takeNew = o == older.size() ||
+                         (n < links.Sorted.size() && links.Keys[links.Sorted[n]] < olderKeys[older[o]]);
+    if (takeNew)
+      order.push_back(static_cast<size_t>(before) + links.Sorted[n++]);
+    else
+      order.push_back(older[o++]);
+  }
+  Collections.ArrangeChildren(parent, order);
+  if (events) events->OnReordered(all);
+  return nodes;
 }
 
 void TLibObj::DeleteFolderNode(TFolderNode* node) {

@@ -176,6 +176,11 @@ class TLibColItem {
   // Links to what was dropped on the collection tree: a file-list entry of
   // `folder` (item given), or a folder-tree node (item nullptr).
   void LinkTo(TLibFolder* folder, TLibFolderItem* item, TColNode* node);
+  // The same with the path LinkPath gave for them, made beforehand.
+  void LinkTo(TLibFolder* folder, TLibFolderItem* item, TColNode* node, std::string path);
+  // The path and the node text a link to these takes.
+  static std::string LinkPath(const TLibFolder* folder, const TLibFolderItem* item);
+  static const std::string& LinkText(const TLibFolder* folder, const TLibFolderItem* item);
 };
 
 // What recording a walk or an import into a library takes besides the
@@ -217,6 +222,28 @@ struct TSavedLibrary {
 };
 
 // What CheckSerialDuplicates found.
+// A collection link to make: to a folder record (Entry nullptr) or to an
+// entry of Folder, on a node first captioned Caption.
+struct TColLink {
+  TLibFolder* Folder = nullptr;
+  TLibFolderItem* Entry = nullptr;
+  std::string Caption;
+};
+
+// Links with what their nodes take made beforehand (paths, texts and the
+// texts' collation keys) and their sorted order. Made by
+// PrepareCollectionLinks, which only reads the records it links: a thread
+// may make them while nobody changes the library, so that putting them in
+// (AddCollectionLinks) is quick.
+struct TPreparedLinks {
+  std::vector<TColLink> Links;
+  std::vector<std::string> Paths;
+  std::vector<std::string> Keys;
+  // Indexes into Links in the order of Keys, equal keys in Links' order.
+  std::vector<uint32_t> Sorted;
+};
+TPreparedLinks PrepareCollectionLinks(std::vector<TColLink> links);
+
 struct TSerialCheck {
   bool Unique = true;
   std::string Message;
@@ -283,6 +310,14 @@ class TLibObj {
   // Sorts the node and its siblings by their texts, in the collation of the
   // locale.
   void SortCollectionSiblings(TColNode* node);
+  // Appends one linked node per link below `parent` (the top level for
+  // nullptr), then sorts those siblings as SortCollectionSiblings does.
+  // However many links, the listener hears of one block of inserted rows
+  // (already linked and captioned) and one reorder, none when the new rows
+  // come in sorted after the older ones: a drop of many files is one change
+  // for the views. Returns the new nodes in the links' order.
+  std::vector<TColNode*> AddCollectionLinks(TColNode* parent, const std::vector<TColLink>& links);
+  std::vector<TColNode*> AddCollectionLinks(TColNode* parent, TPreparedLinks links);
   void Clear();
   void SortVolumes();
   // Moves volume `index` of another library, with everything below it, after

@@ -13,6 +13,13 @@
 // appended (Inserting then comes right before Inserted; the library is
 // busy meanwhile).
 //
+// Links made together (a drop of many records on a collection) come as one
+// block too: Inserting and Inserted for all the new collection rows, which
+// arrive linked and captioned (no Changed follows for them), then one
+// Reordering and Reordered for their sorted siblings (none when the block
+// came in sorted after them). However many records a
+// user action links, each view hears of it once.
+//
 // Rows are those of the library at the call: a folder record's row is its
 // node's Index() among its siblings, an entry's row its index in its
 // folder's Items. An inserted folder record comes with everything below it,

@@ -171,6 +171,37 @@ class TTree {
     indexValid_ = false;
   }
 
+  // Stable sort of the children of `parent` by a key made once per node
+  // from its text: for orders whose comparison is dear (a locale's
+  // collation), made comparable as plain keys.
+  template <class MakeKey>
+  void SortChildrenByKey(Node* parent, MakeKey makeKey) {
+    auto& list = parent ? parent->children_ : top_;
+    using Key = decltype(makeKey(std::string()));
+    std::vector<std::pair<Key, size_t>> keys;
+    keys.reserve(list.size());
+    for (size_t i = 0; i < list.size(); ++i) keys.emplace_back(makeKey(list[i]->Text), i);
+    std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<std::unique_ptr<Node>> sorted;
+    sorted.reserve(list.size());
+    for (auto& key : keys) sorted.push_back(std::move(list[key.second]));
+    list = std::move(sorted);
+    for (size_t i = 0; i < list.size(); ++i) list[i]->pos_ = i;
+    indexValid_ = false;
+  }
+
+  // Puts the children of `parent` in a new order: position i takes the
+  // child that was at order[i] (a permutation of their positions).
+  void ArrangeChildren(Node* parent, const std::vector<size_t>& order) {
+    auto& list = parent ? parent->children_ : top_;
+    std::vector<std::unique_ptr<Node>> arranged;
+    arranged.reserve(list.size());
+    for (size_t from : order) arranged.push_back(std::move(list[from]));
+    list = std::move(arranged);
+    for (size_t i = 0; i < list.size(); ++i) list[i]->pos_ = i;
+    indexValid_ = false;
+  }
+
   // Stable sort of the top-level nodes; `less` compares two node texts.
   template <class Less>
   void SortTopLevel(Less less) {

@@ -207,7 +207,8 @@ struct TSearchSettings {
 
 // One search window's engine. Run reads the library (and changes entries
 // when replacing) on the operation's thread while nobody else changes or,
-// for a replace, reads it; Sort runs on the window's thread.
+// for a replace, reads it; Sort runs on one thread at a time (the window's,
+// or the worker's for a long list) over rows nobody changes meanwhile.
 class TSearch {
  public:
   // The program's library and settings.

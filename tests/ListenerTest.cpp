@@ -118,6 +118,7 @@ class TMirror : public TLibraryListener {
     if (c.Kind == TLibraryChange::TKind::Collections) erase(collections_[c.Collection]);
   }
   void OnReordered(const TLibraryChange& c) override {
+    ++reorders;
     ASSERT_NE(c.Kind, TLibraryChange::TKind::Items);
     auto reorder = [&](auto& rows) {
       using TNode = std::remove_pointer_t<typename std::remove_reference_t<decltype(rows)>::value_type>;
@@ -190,7 +191,7 @@ class TMirror : public TLibraryListener {
   }
 
   std::vector<bool> busyCalls;
-  int inserts = 0, removals = 0, changes = 0, resets = 0;
+  int inserts = 0, removals = 0, changes = 0, resets = 0, reorders = 0;
   bool strictBefore = true;
 
  private:
@@ -450,6 +451,53 @@ TEST_F(ListenerTest, CollectionMovesAndSortsReportTheirRows) {
   // A caption change is reported where the node is now.
   Followed([&] { Lib().ReportCollectionChanged(a1x); });
   EXPECT_EQ(mirror->changes, 1);
+}
+
+// Links made together are one block of rows and one reorder of their
+// siblings, already linked; the siblings end in caption order, the new
+// ones among equals after the older ones.
+TEST_F(ListenerTest, LinksMadeTogetherAreOneBlock) {
+  TColNode* box = Lib().AddCollectionRecord(nullptr, std::make_unique<TLibColItem>("Box"));
+  box->Data()->AttachNode(box);
+  TColNode* older = Lib().AddCollectionRecord(box, std::make_unique<TLibColItem>("leaf.txt"));
+  older->Data()->AttachNode(older);
+  TFolderNode* deeper = Lib().FindFolderNode(volume, "V\\sub\\deeper\\");
+  ASSERT_NE(deeper, nullptr);
+  TLibFolder* v = volume->Data();
+  const std::vector<TColLink> links{{v, v->Items.FindExact("keep.txt"), "New File"},
+                                    {deeper->Data(), deeper->Data()->Items.FindExact("leaf.txt"), "New File"},
+                                    {deeper->Data(), nullptr, "New Folder"},
+                                    {v, v->Items.FindExact("gone.txt"), "New File"}};
+  std::vector<TColNode*> nodes;
+  Followed([&] { nodes = Lib().AddCollectionLinks(box, links); });
+  EXPECT_EQ(mirror->inserts, 1);
+  EXPECT_EQ(mirror->reorders, 1);
+  EXPECT_EQ(mirror->changes, 0);
+  ASSERT_EQ(nodes.size(), links.size());
+  std::vector<std::string> texts;
+  for (int i = 0; i < box->Count(); ++i) texts.push_back(box->Item(i)->Text);
+  EXPECT_EQ(texts, (std::vector<std::string>{"deeper", "gone.txt", "keep.txt", "leaf.txt", "leaf.txt"}));
+  EXPECT_EQ(box->Item(3), older);
+  EXPECT_EQ(box->Item(4), nodes[1]);
+  EXPECT_EQ(nodes[1]->Data()->Kind, ckFile);
+  EXPECT_EQ(nodes[1]->Data()->Item->ColNode, nodes[1]);
+  EXPECT_EQ(nodes[2]->Data()->Kind, ckFolder);
+  EXPECT_EQ(deeper->Data()->ColNode, nodes[2]);
+  EXPECT_EQ(nodes[2]->Data()->Path, deeper->Data()->GetPath());
+  // Onto a node without children the block comes in sorted: no reorder.
+  TColNode* fresh = Lib().AddCollectionRecord(nullptr, std::make_unique<TLibColItem>("Fresh"));
+  fresh->Data()->AttachNode(fresh);
+  Followed([&] { nodes = Lib().AddCollectionLinks(fresh, links); });
+  EXPECT_EQ(mirror->inserts, 1);
+  EXPECT_EQ(mirror->reorders, 0);
+  texts.clear();
+  for (int i = 0; i < fresh->Count(); ++i) texts.push_back(fresh->Item(i)->Text);
+  EXPECT_EQ(texts, (std::vector<std::string>{"deeper", "gone.txt", "keep.txt", "leaf.txt"}));
+  EXPECT_EQ(nodes[0]->Text, "keep.txt");
+  EXPECT_EQ(nodes[2]->Text, "deeper");
+  // Nothing to link: nothing told.
+  Followed([&] { EXPECT_TRUE(Lib().AddCollectionLinks(box, std::vector<TColLink>{}).empty()); });
+  EXPECT_EQ(mirror->inserts + mirror->reorders, 0);
 }
 
 // A folder entry keeps its record: sizes follow it without a search by

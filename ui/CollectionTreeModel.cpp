@@ -88,6 +88,18 @@ TColNode* TCollectionTreeModel::AddLink(TColNode* parent, const std::string& cap
   return node;
 }
 
+std::vector<TColNode*> TCollectionTreeModel::AddLinks(TColNode* parent, const std::vector<TColLink>& links) {
+  std::vector<TColNode*> nodes = lib_->AddCollectionLinks(parent, links);
+  if (!nodes.empty()) lib_->Modified = true;
+  return nodes;
+}
+
+std::vector<TColNode*> TCollectionTreeModel::AddLinks(TColNode* parent, TPreparedLinks links) {
+  std::vector<TColNode*> nodes = lib_->AddCollectionLinks(parent, std::move(links));
+  if (!nodes.empty()) lib_->Modified = true;
+  return nodes;
+}
+
 void TCollectionTreeModel::SetCaption(TColNode* node, const std::string& caption) {
   node->Data()->Caption = caption;
   ItemEdited(node);
@@ -128,8 +140,14 @@ std::vector<TFolderNode*> TCollectionTreeModel::DraggedFolders(const QMimeData* 
 
 std::vector<TLibFolderItem*> TCollectionTreeModel::DraggedEntries(const QMimeData* data) const {
   if (!lib_ || busy_) return {};
-  return Known<TLibFolderItem>(Pointers(data, kEntriesMime), [&](auto&& meet) {
-    lib_->Folders.ForEach([&](TFolderNode* n) {
+  return KnownEntries(*lib_, EntryPointers(data));
+}
+
+std::vector<quintptr> TCollectionTreeModel::EntryPointers(const QMimeData* data) { return Pointers(data, kEntriesMime); }
+
+std::vector<TLibFolderItem*> TCollectionTreeModel::KnownEntries(const TLibObj& lib, const std::vector<quintptr>& pointers) {
+  return Known<TLibFolderItem>(pointers, [&](auto&& meet) {
+    lib.Folders.ForEach([&](TFolderNode* n) {
       for (const auto& item : n->Data()->Items) meet(item.get());
     });
   });

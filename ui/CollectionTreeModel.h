@@ -47,6 +47,10 @@ class TCollectionTreeModel : public QAbstractItemModel, public TLibraryListener 
   // folder-tree record (entry nullptr) or to an entry of `folder`; the node
   // then takes the target's name.
   TColNode* AddLink(TColNode* parent, const std::string& caption, TLibFolder* folder, TLibFolderItem* entry);
+  // Many links below `parent` as one change (one block of new rows, one
+  // reorder), in the links' order before their siblings are sorted.
+  std::vector<TColNode*> AddLinks(TColNode* parent, const std::vector<TColLink>& links);
+  std::vector<TColNode*> AddLinks(TColNode* parent, TPreparedLinks links);
   // The node's caption becomes `caption`; its siblings follow in caption
   // order.
   void SetCaption(TColNode* node, const std::string& caption);
@@ -61,6 +65,10 @@ class TCollectionTreeModel : public QAbstractItemModel, public TLibraryListener 
   std::vector<TColNode*> DraggedCollections(const QMimeData* data) const;
   std::vector<TFolderNode*> DraggedFolders(const QMimeData* data) const;
   std::vector<TLibFolderItem*> DraggedEntries(const QMimeData* data) const;
+  // The same for file-list rows in two steps: the numbers a drag carries,
+  // then those that are entries of `lib` (on any thread that may read it).
+  static std::vector<quintptr> EntryPointers(const QMimeData* data);
+  static std::vector<TLibFolderItem*> KnownEntries(const TLibObj& lib, const std::vector<quintptr>& pointers);
 
   // Runs a drop on `target` (none: empty space); the window decides what a
   // drop does, since it involves the other views.

@@ -242,6 +242,11 @@ void TMainWindow::BuildRegions() {
   lvIcons->setModel(listModel_);
   lvIcons->setSelectionModel(lvDetails->selectionModel());
   lvIcons->setUniformItemSizes(false);
+  // Names get the sizes they need, so laying out a crowded folder measures
+  // every one of them: that happens a batch at a time between turns of the
+  // event loop, never all at once.
+  lvIcons->setLayoutMode(QListView::Batched);
+  lvIcons->setBatchSize(kIconLayoutBatch);
   for (QAbstractItemView* view : {static_cast<QAbstractItemView*>(lvDetails), static_cast<QAbstractItemView*>(lvIcons)}) {
     view->setSelectionMode(QAbstractItemView::ExtendedSelection);
     view->setSelectionBehavior(QAbstractItemView::SelectRows);

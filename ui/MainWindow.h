@@ -266,6 +266,8 @@ class TMainWindow : public QMainWindow {
   QStackedWidget* lv = nullptr;
   QTreeView* lvDetails = nullptr;
   QListView* lvIcons = nullptr;
+  // Rows the icon view lays out per turn of the event loop.
+  static constexpr int kIconLayoutBatch = 1000;
   QWidget* panInfo = nullptr;
   QTabWidget* pcInfo = nullptr;
   QLabel* infolblCat = nullptr;
@@ -303,9 +305,16 @@ class TMainWindow : public QMainWindow {
   // dialog's collection picker).
   void LinkVolumeTreeSelection(TColNode* parent);
   TfrmMemo* MemoEditor() const { return frmMemo_; }
+  // A drop of this many file-list entries or more is made ready on the
+  // worker (finding the entries, their paths and caption order) and put in
+  // when that is done, as one change like any drop.
+  int DropOnWorkerFrom = 5000;
 
  private:
   bool DropOnCollections(const QMimeData* data, TColNode* target);
+  bool DropEntriesOnWorker(std::vector<quintptr> pointers, TColNode* target);
+  // The file list's entries in its row order.
+  std::vector<TLibFolderItem*> ListedEntries() const;
   void OnCollectionSelectionChanged();
   void UpdateCollectionBars();
   // The collections tree lets go of the library about to be replaced.

@@ -52,6 +52,21 @@ class TOwnDragsOnly : public QObject {
   std::vector<QObject*> sources_;
 };
 
+// Links to `entries` in the order of `listed` (the file list's rows);
+// entries the list does not show come last, in the drag's order. One pass
+// over the rows, not a search per entry.
+std::vector<TColLink> LinksInListOrder(const std::vector<TLibFolderItem*>& entries,
+                                       const std::vector<TLibFolderItem*>& listed, const std::string& caption) {
+  std::vector<TColLink> links;
+  links.reserve(entries.size());
+  std::unordered_set<const TLibFolderItem*> dragged(entries.begin(), entries.end());
+  for (size_t row = 0; row < listed.size() && !dragged.empty(); ++row)
+    if (dragged.erase(listed[row]) > 0) links.push_back({listed[row]->Folder, listed[row], caption});
+  for (TLibFolderItem* entry : entries)
+    if (dragged.count(entry)) links.push_back({entry->Folder, entry, caption});
+  return links;
+}
+
 }  // namespace
 
 void TMainWindow::BuildCollections() {
@@ -307,8 +322,9 @@ void TMainWindow::ExpandCollectionNode(int how) {
 }
 
 void TMainWindow::LinkVolumeTreeSelection(TColNode* parent) {
-  for (TFolderNode* node : SelectedFolderNodes())
-    colModel_->AddLink(parent, g_.GetText("infoDefNewFol"), node->Data(), nullptr);
+  std::vector<TColLink> links;
+  for (TFolderNode* node : SelectedFolderNodes()) links.push_back({node->Data(), nullptr, g_.GetText("infoDefNewFol")});
+  colModel_->AddLinks(parent, links);
 }
 
 // --- drops ---
@@ -332,30 +348,71 @@ bool TMainWindow::DropOnCollections(const QMimeData* data, TColNode* target) {
   }
 
   const std::vector<TFolderNode*> folders = colModel_->DraggedFolders(data);
+  if (folders.empty()) {
+    std::vector<quintptr> pointers = TCollectionTreeModel::EntryPointers(data);
+    if (static_cast<int64_t>(pointers.size()) >= DropOnWorkerFrom) {
+      if (!target && lib.Collections.TopCount() > 0) return false;
+      return DropEntriesOnWorker(std::move(pointers), target);
+    }
+  }
   std::vector<TLibFolderItem*> entries = folders.empty() ? colModel_->DraggedEntries(data) : std::vector<TLibFolderItem*>();
   if (folders.empty() && entries.empty()) return false;
   // Links go onto a node, or start the tree.
   if (!target && lib.Collections.TopCount() > 0) return false;
   if (!target) target = colModel_->Add(nullptr, std::make_unique<TLibColItem>(g_.GetText("infoDefNewCol")));
+  // All links in one change: the views hear of the drop once, however
+  // many records it links.
+  std::vector<TColLink> links;
   if (!folders.empty()) {
-    for (TFolderNode* node : folders) colModel_->AddLink(target, g_.GetText("infoDefNewFol"), node->Data(), nullptr);
+    const std::string caption = g_.GetText("infoDefNewFol");
+    for (TFolderNode* node : folders) links.push_back({node->Data(), nullptr, caption});
+    colModel_->AddLinks(target, links);
     if (TFolderNode* primary = SelectedFolderNode())
       tvNodes->selectionModel()->select(treeModel_->IndexOf(primary),
                                         QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
   } else {
-    // In the list's row order; entries the list does not show come last.
-    std::vector<std::pair<int, TLibFolderItem*>> rows;
-    for (TLibFolderItem* entry : entries) {
-      const int row = listModel_->RowOf(entry);
-      rows.emplace_back(row < 0 ? listModel_->rowCount() : row, entry);
-    }
-    std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (const auto& [row, entry] : rows) colModel_->AddLink(target, g_.GetText("infoDefNewFile"), entry->Folder, entry);
+    colModel_->AddLinks(target, LinksInListOrder(entries, ListedEntries(), g_.GetText("infoDefNewFile")));
   }
   SelectCollectionNode(target);
   lib.Modified = true;
   UpdateCollectionBars();
   return true;
+}
+
+std::vector<TLibFolderItem*> TMainWindow::ListedEntries() const {
+  std::vector<TLibFolderItem*> listed;
+  listed.reserve(static_cast<size_t>(listModel_->rowCount()));
+  for (int row = 0; row < listModel_->rowCount(); ++row) listed.push_back(listModel_->Item(row));
+  return listed;
+}
+
+bool TMainWindow::DropEntriesOnWorker(std::vector<quintptr> pointers, TColNode* target) {
+  TLibObj* lib = &Library();
+  // The worker reads the library only (nothing changes it before the done
+  // step) and the list's order as it is now, never the list itself.
+  auto prepared = std::make_shared<TPreparedLinks>();
+  auto work = [lib, pointers = std::move(pointers), listed = ListedEntries(), caption = g_.GetText("infoDefNewFile"),
+               prepared](TOperation& op) {
+    std::vector<TColLink> links = LinksInListOrder(TCollectionTreeModel::KnownEntries(*lib, pointers), listed, caption);
+    op.CheckStop();
+    *prepared = PrepareCollectionLinks(std::move(links));
+  };
+  const uint64_t generation = lib->Generation();
+  auto done = [this, lib, target, generation, prepared](const TOperationRunner::TOutcome& outcome) {
+    // Stopped or failed (the runner says so): nothing is linked.
+    if (outcome.Canceled || !outcome.Error.empty()) return;
+    // Nothing was removed meanwhile, so the target and the entries are
+    // still there; otherwise the drop is void, as one from an old drag.
+    if (lib != g_.CurrentLibrary.get() || lib->Generation() != generation || prepared->Links.empty()) return;
+    if (!target && lib->Collections.TopCount() > 0) return;
+    QScopedValueRollback dropping(droppingOnCollections_, true);
+    TColNode* onto = target ? target : colModel_->Add(nullptr, std::make_unique<TLibColItem>(g_.GetText("infoDefNewCol")));
+    colModel_->AddLinks(onto, std::move(*prepared));
+    SelectCollectionNode(onto);
+    lib->Modified = true;
+    UpdateCollectionBars();
+  };
+  return RunDetached(std::move(work), std::move(done));
 }
 
 }  // namespace tw

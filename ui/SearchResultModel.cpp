@@ -144,11 +144,15 @@ void TSearchResults::ClearMatches() {
   matches_.endResetModel();
 }
 
-void TSearchResults::Resorted() {
+void TSearchResults::Resorted(const std::function<std::pair<int, int>(const QAbstractItemModel&)>& inView) {
   for (QAbstractItemModel* model : {static_cast<QAbstractItemModel*>(&matches_), static_cast<QAbstractItemModel*>(&duplicates_),
                                     static_cast<QAbstractItemModel*>(&collections_)}) {
-    emit model->layoutAboutToBeChanged();
-    emit model->layoutChanged();
+    const int rows = model->rowCount();
+    if (rows == 0) continue;
+    auto [first, last] = inView(*model);
+    first = std::clamp(first, 0, rows - 1);
+    last = std::clamp(last, first, rows - 1);
+    emit model->dataChanged(model->index(first, 0), model->index(last, model->columnCount() - 1));
   }
 }
 
@@ -208,7 +212,10 @@ void TSearchResults::OnRemoved(const TLibraryChange&) {
   if (library_ && !busy_ && library_ == g_.CurrentLibrary.get()) result_.Generation = library_->Generation();
 }
 
-void TSearchResults::OnChanged(const TLibraryChange&) {
+void TSearchResults::OnChanged(const TLibraryChange& change) {
+  // The matches show entries and their folders, never collection nodes: a
+  // caption or link changed in the collections tree leaves their texts be.
+  if (change.Kind == TLibraryChange::TKind::Collections) return;
   // Names and folders are read when shown: the views paint them again.
   for (QAbstractItemModel* model : {static_cast<QAbstractItemModel*>(&matches_), static_cast<QAbstractItemModel*>(&duplicates_)})
     if (const int rows = model->rowCount(); rows > 0)

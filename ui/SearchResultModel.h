@@ -80,8 +80,12 @@ class TSearchResults : public TLibraryListener {
   const TSearchResult& Result() const { return result_; }
   // The rows may be read: the library is not busy and still the one searched.
   bool Readable() const;
-  // Tells the views that the rows changed their order.
-  void Resorted();
+  // Tells the views that the rows changed their order. A list's rows keep
+  // their places and only show other records, so no view lays a million
+  // rows out again: each model tells of the rows `inView` names for it
+  // (first and last), which are all its view repaints. Callers clear the
+  // selections first (a selection would stay on its places).
+  void Resorted(const std::function<std::pair<int, int>(const QAbstractItemModel&)>& inView);
 
   TSearchResultModel& Matches() { return matches_; }
   TSearchResultModel& Duplicates() { return duplicates_; }

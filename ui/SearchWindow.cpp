@@ -540,7 +540,7 @@ void TfrmSearch::NewSearch() {
   for (QLineEdit* edit : {edSearch, edCom, edVol, edType, edAny}) edit->clear();
   for (QComboBox* box : {cbCat, edLoc}) box->setEditText({});
   for (QCheckBox* box : {cbDate1, cbDate2, cbSize, cbrepcat, cbrepcom}) box->setChecked(false);
-  if (!searching_) {
+  if (!searching_ && !sorting_) {
     results_->ClearMatches();
     ShowCounters();
   }
@@ -650,19 +650,81 @@ void TfrmSearch::OpenRealSource(QTreeView* list) {
   QDesktopServices::openUrl(QUrl::fromLocalFile(Q(row->Item->GetItemSourcePath())));
 }
 
+namespace {
+
+// Sorts a copy of `rows` with `engine`; the rows themselves stay as the
+// lists show them meanwhile.
+template <class TRow>
+std::vector<TRow> SortedCopy(TSearch& engine, const std::vector<TRow>& rows, int column) {
+  std::vector<TRow> copy = rows;
+  engine.Sort(copy, column);
+  return copy;
+}
+
+}  // namespace
+
 void TfrmSearch::SortBy(QTreeView* list, int column) {
-  if (searching_ || !results_->Readable()) return;
+  if (searching_ || sorting_ || !results_->Readable()) return;
   TSearchResult& result = results_->Result();
+  const size_t rows = list == lvCol ? result.Collections.size() : (list == slvdup ? result.Duplicates : result.Rows).size();
+  // An engine over the settings as they are now: a sort on the worker reads
+  // nothing of them later.
+  TGlobalData& g = main_.Globals();
+  auto engine = std::make_shared<TSearch>(main_.Library(), TSearchSettings{g.SizeUnit, false, g.TextFormat()});
+  engine->SortState = sortState_;
+  if (rows < static_cast<size_t>(SortOnWorkerFrom)) {
+    list->selectionModel()->clear();
+    if (list == lvCol)
+      engine->Sort(result.Collections, column);
+    else
+      engine->Sort(list == slvdup ? result.Duplicates : result.Rows, column);
+    ShowSorted(list, column, engine->SortState);
+    return;
+  }
+  // A long list is sorted on the worker, as a copy, while the lists go on
+  // showing the rows as they are; the sorted copy takes their place at once
+  // when it is done. The library is not changed meanwhile (the window is
+  // not idle), and the rows are not either (no search, no new search).
+  auto sortedRows = std::make_shared<std::vector<TSearchRow>>();
+  auto sortedCollections = std::make_shared<std::vector<TCollectionRow>>();
+  std::vector<TSearchRow>* shown = list == lvCol ? nullptr : (list == slvdup ? &result.Duplicates : &result.Rows);
+  auto work = [engine, shown, sortedRows, sortedCollections, &result, column](TOperation& op) {
+    if (shown)
+      *sortedRows = SortedCopy(*engine, *shown, column);
+    else
+      *sortedCollections = SortedCopy(*engine, result.Collections, column);
+    op.CheckStop();
+  };
+  auto done = [this, list, column, engine, shown, sortedRows, sortedCollections, rows](const TOperationRunner::TOutcome& outcome) {
+    sorting_ = false;
+    // Stopped or failed: the order stays, and so do the directions.
+    if (outcome.Canceled || !outcome.Error.empty() || !results_->Readable()) return;
+    TSearchResult& now = results_->Result();
+    list->selectionModel()->clear();
+    if (shown) {
+      if (shown->size() != rows) return;
+      shown->swap(*sortedRows);
+    } else {
+      if (now.Collections.size() != rows) return;
+      now.Collections.swap(*sortedCollections);
+    }
+    ShowSorted(list, column, engine->SortState);
+  };
+  if (!main_.RunDetached(std::move(work), std::move(done))) return;
+  sorting_ = true;
+}
+
+void TfrmSearch::ShowSorted(QTreeView* list, int column, const TSearchSortState& sorted) {
   const bool ascending = sortState_[static_cast<size_t>(column)] == 2;
-  list->selectionModel()->clear();
-  TSearch engine(main_.Globals(), main_.Library());
-  engine.SortState = sortState_;
-  if (list == lvCol)
-    engine.Sort(result.Collections, column);
-  else
-    engine.Sort(list == slvdup ? result.Duplicates : result.Rows, column);
-  sortState_ = engine.SortState;
-  results_->Resorted();
+  sortState_ = sorted;
+  // The rows in view of each list, which are all a list repaints.
+  results_->Resorted([this](const QAbstractItemModel& model) {
+    QTreeView* shown = &model == lvCol->model() ? lvCol : (&model == slvdup->model() ? slvdup : slv);
+    const int first = std::max(0, shown->indexAt(QPoint(0, 0)).row());
+    int last = shown->indexAt(QPoint(0, shown->viewport()->height() - 1)).row();
+    if (last < first) last = first + std::max(1, shown->viewport()->height() / std::max(1, shown->fontMetrics().height()));
+    return std::make_pair(first, last);
+  });
   list->header()->setSortIndicatorShown(true);
   list->header()->setSortIndicator(column, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
 }

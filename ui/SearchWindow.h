@@ -8,7 +8,8 @@
 //
 // Owns its widgets, the sort state the three lists share and the last
 // result; each search gets an engine of its own over the library current
-// then. Window's thread only.
+// then. Window's thread only; a long list's sort runs on the worker over a
+// copy of its rows (see SortBy).
 #pragma once
 
 #include <QDialog>
@@ -72,8 +73,12 @@ class TfrmSearch : public QDialog {
   // Opens the medium's file or folder of the selected row with the
   // desktop's default handler (result lists only).
   void OpenRealSource(QTreeView* list = nullptr);
-  // A column click on one of the lists.
+  // A column click on one of the lists. A list of SortOnWorkerFrom rows or
+  // more is sorted on the main window's worker, the rows shown meanwhile
+  // as they were; Sorting() until the new order shows.
   void SortBy(QTreeView* list, int column);
+  bool Sorting() const { return sorting_; }
+  int SortOnWorkerFrom = 20000;
 
   TSearchResults& Results() { return *results_; }
 
@@ -135,6 +140,9 @@ class TfrmSearch : public QDialog {
   void ShowVisibleList();
   void FitColumnsOnce(QTreeView* list);
   void ShowCounters();
+  // The list shows its rows in the new order of `column`; `sorted` holds
+  // the directions after the sort.
+  void ShowSorted(QTreeView* list, int column, const TSearchSortState& sorted);
   QTreeView* FocusedList() const;
   // The row of `list`'s current index, -1 without one (with `selectedOnly`,
   // also when it is not selected).
@@ -147,6 +155,7 @@ class TfrmSearch : public QDialog {
   TSearchSortState sortState_ = InitialSortState();
   std::unique_ptr<TSearchResults> results_;
   bool searching_ = false;
+  bool sorting_ = false;
   // Until column widths were kept, the first rows of slv and slvdup widen
   // the columns their texts would not fit.
   std::array<bool, 2> fitColumns_{true, true};

@@ -3,6 +3,7 @@
 #include <QAbstractItemModelTester>
 #include <QHeaderView>
 #include <QLabel>
+#include <QListView>
 #include <QMenu>
 #include <QSplitter>
 #include <QTabBar>
@@ -71,6 +72,7 @@ class MainWindowTest : public QObject {
   void NewLibraryCountsAsModified();
   void BusyLibraryKeepsTheSelection();
   void SaveOnTheWorkerLeavesTheViewsUsable();
+  void IconStylesLayOutInBatches();
 };
 
 void MainWindowTest::OpenFillsTreeListBarsAndInfo() {
@@ -513,6 +515,41 @@ void MainWindowTest::SaveOnTheWorkerLeavesTheViewsUsable() {
   QCOMPARE(Q(lib.FileName), saved);
   QVERIFY(lib.Modified);
   QCOMPARE(w.sb_main->Text(0), saved);
+}
+
+void MainWindowTest::IconStylesLayOutInBatches() {
+  TWindowFixture f;
+  TMainWindow& w = *f.window;
+  TLibObj& lib = w.Library();
+  TFolderNode* crowded = Volume(lib, "Crowded");
+  constexpr int kFiles = 3 * TMainWindow::kIconLayoutBatch + 7;
+  char name[32];
+  for (int i = 0; i < kFiles - 1; ++i) {
+    std::snprintf(name, sizeof name, "f%05d.txt", i);
+    File(lib, crowded, name, i);
+  }
+  const QString longName = "z the last name, far longer than any other name of the folder.txt";
+  File(lib, crowded, S(longName), 1);
+  lib.RecountTotals();
+  w.SelectFolderNode(crowded);
+  QCOMPARE(w.lvDetails->model()->rowCount(), kFiles);
+  for (int style : {0, 1, 2}) {
+    w.Command(QString("miFView%1").arg(style))->trigger();
+    QCOMPARE(w.ListView(), static_cast<QAbstractItemView*>(w.lvIcons));
+    // Every name is measured, a batch per turn of the event loop: a
+    // crowded folder never holds the loop for all of them at once.
+    QCOMPARE(w.lvIcons->layoutMode(), QListView::Batched);
+    QVERIFY(w.lvIcons->batchSize() < kFiles);
+    // In the end every row has its place, and the long name in the list
+    // styles its own width.
+    const QModelIndex last = w.lvIcons->model()->index(kFiles - 1, 0);
+    QTRY_VERIFY(w.lvIcons->visualRect(last).isValid());
+    QVERIFY(w.lvIcons->visualRect(last) != w.lvIcons->visualRect(w.lvIcons->model()->index(0, 0)));
+    if (style != 0)
+      QVERIFY(w.lvIcons->visualRect(last).width() >= w.lvIcons->fontMetrics().horizontalAdvance(longName));
+  }
+  w.Command("miFView3")->trigger();
+  QCOMPARE(w.ListView(), static_cast<QAbstractItemView*>(w.lvDetails));
 }
 
 QTEST_MAIN(MainWindowTest)

@@ -12,6 +12,8 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTabWidget>
@@ -107,6 +109,7 @@ class SearchWindowTest : public QObject {
   void controlsDriveTheEngine_data();
   void controlsDriveTheEngine();
   void sortsByColumnAndFlips();
+  void longListsSortOnTheWorker();
   void duplicatesListWithCounts();
   void locateSelectsInMainWindow();
   void savedSearchRoundTrip();
@@ -115,6 +118,8 @@ class SearchWindowTest : public QObject {
   void collectionsPageAndLinks();
   void exportWritesTheMatchesInListOrder();
   void rowsGoWithRemovedEntries();
+  void aDropOfManyFilesIsOneChange_data();
+  void aDropOfManyFilesIsOneChange();
   void escapeStopsARunningSearch();
   void aStoppedReplaceChangesNothing();
   void layoutSurvivesARestart();
@@ -216,6 +221,58 @@ void SearchWindowTest::sortsByColumnAndFlips() {
   t.Run();
   emit t.search->slvdup->header()->sectionClicked(scSize);
   QCOMPARE(static_cast<TSearchResultModel*>(t.search->slvdup->model())->Row(0)->Size, 10);
+}
+
+void SearchWindowTest::longListsSortOnTheWorker() {
+  TWindowTest t;
+  t.search->SortOnWorkerFrom = 3;
+  t.search->edType->setText("t");
+  t.Run();
+  QTreeView* list = t.search->slv;
+  const QStringList before = Shown(list->model());
+  QCOMPARE(before.size(), 4);
+  const auto sizes = [list] {
+    QList<qint64> values;
+    for (int r = 0; r < list->model()->rowCount(); ++r) values << static_cast<TSearchResultModel*>(list->model())->Row(r)->Size;
+    return values;
+  };
+  // The click hands the sort to the worker: the window stays free and the
+  // list shows its rows as they were until the new order is there.
+  list->setCurrentIndex(list->model()->index(1, 0));
+  emit list->header()->sectionClicked(scSize);
+  QVERIFY(t.search->Sorting());
+  QVERIFY(!t.window->Idle());
+  QCOMPARE(Shown(list->model()), before);
+  // A click meanwhile is refused, and no new search empties the rows.
+  emit list->header()->sectionClicked(scName);
+  Child<QAction>(t.search, "tbNew")->trigger();
+  QCOMPARE(list->model()->rowCount(), 4);
+  t.Wait();
+  QVERIFY(!t.search->Sorting());
+  QCOMPARE(sizes(), (QList<qint64>{3, 10, 20, 1024}));
+  QCOMPARE(list->header()->sortIndicatorSection(), int(scSize));
+  QCOMPARE(list->header()->sortIndicatorOrder(), Qt::AscendingOrder);
+  QVERIFY(list->selectionModel()->selectedRows().isEmpty());
+  // Directions flip as for a short list; the refused click flipped none.
+  emit list->header()->sectionClicked(scSize);
+  t.Wait();
+  QCOMPARE(sizes(), (QList<qint64>{1024, 20, 10, 3}));
+  emit list->header()->sectionClicked(scName);
+  t.Wait();
+  QCOMPARE(Texts(list->model(), scName), (QStringList{"A.TXT", "a.txt", "a.txt", "b.txt"}));
+  // The collections list too.
+  TLibObj& lib = t.window->Library();
+  for (const char* caption : {"xb", "xc", "xa"}) lib.AddCollectionRecord(nullptr, std::make_unique<TLibColItem>(caption));
+  t.search->pc->setCurrentWidget(t.search->pc->findChild<QWidget*>("ysCollections"));
+  t.search->edcolCaption->setText("x");
+  t.Run();
+  QCOMPARE(t.search->lvCol->model()->rowCount(), 3);
+  emit t.search->lvCol->header()->sectionClicked(0);
+  QVERIFY(t.search->Sorting());
+  t.Wait();
+  // Descending: the lists share their directions, and Name was sorted
+  // ascending last.
+  QCOMPARE(Texts(t.search->lvCol->model(), 0), (QStringList{"xc", "xb", "xa"}));
 }
 
 void SearchWindowTest::duplicatesListWithCounts() {
@@ -478,6 +535,93 @@ void SearchWindowTest::rowsGoWithRemovedEntries() {
   lib.DeleteItem(jazz->Data()->Items.Find("a.txt"));
   QCOMPARE(Shown(t.search->slv->model()).size(), 6);
   QVERIFY(!Shown(t.search->slv->model()).contains("Jazz\\a.txt"));
+}
+
+void SearchWindowTest::aDropOfManyFilesIsOneChange_data() {
+  QTest::addColumn<bool>("onWorker");
+  QTest::newRow("made at once") << false;
+  QTest::newRow("made ready on the worker") << true;
+}
+
+void SearchWindowTest::aDropOfManyFilesIsOneChange() {
+  QFETCH(bool, onWorker);
+  TWindowTest t;
+  TLibObj& lib = t.window->Library();
+  constexpr int kFiles = 300;
+  TFolderNode* many = Folder(lib, lib.Folders.Top(1), "many");
+  char name[16];
+  for (int i = kFiles - 1; i >= 0; --i) {
+    std::snprintf(name, sizeof name, "f%03d.dat", i);
+    File(lib, many, name, i + 1);
+  }
+  lib.RecountTotals();
+  TColNode* box = lib.AddCollectionRecord(nullptr, std::make_unique<TLibColItem>("Box"));
+  box->Data()->AttachNode(box);
+  // The search window holds rows meanwhile: every entry.
+  t.Run();
+  const int rows = t.search->slv->model()->rowCount();
+  QVERIFY(rows > kFiles);
+
+  // Every row of the folder's list dragged onto Box, expanded in the tree.
+  t.window->SelectFolderNode(many);
+  QAbstractItemModel* list = t.window->lvDetails->model();
+  QCOMPARE(list->rowCount(), kFiles);
+  t.window->lvDetails->selectAll();
+  std::unique_ptr<QMimeData> mime(list->mimeData(t.window->lvDetails->selectionModel()->selectedIndexes()));
+  TCollectionTreeModel* model = t.window->CollectionModel();
+  t.window->tvCol->expand(model->IndexOf(box));
+
+  QSignalSpy inserted(model, &QAbstractItemModel::rowsInserted);
+  QSignalSpy reordered(model, &QAbstractItemModel::layoutChanged);
+  QSignalSpy changed(model, &QAbstractItemModel::dataChanged);
+  QSignalSpy reset(model, &QAbstractItemModel::modelReset);
+  // What the search window's three lists are told, whatever the kind.
+  std::vector<std::unique_ptr<QSignalSpy>> told;
+  for (QAbstractItemModel* m : {static_cast<QAbstractItemModel*>(&t.search->Results().Matches()),
+                                static_cast<QAbstractItemModel*>(&t.search->Results().Duplicates()),
+                                static_cast<QAbstractItemModel*>(&t.search->Results().Collections())}) {
+    told.push_back(std::make_unique<QSignalSpy>(m, &QAbstractItemModel::modelReset));
+    told.push_back(std::make_unique<QSignalSpy>(m, &QAbstractItemModel::dataChanged));
+    told.push_back(std::make_unique<QSignalSpy>(m, &QAbstractItemModel::layoutChanged));
+    told.push_back(std::make_unique<QSignalSpy>(m, &QAbstractItemModel::rowsInserted));
+    told.push_back(std::make_unique<QSignalSpy>(m, &QAbstractItemModel::rowsRemoved));
+  }
+  t.window->DropOnWorkerFrom = onWorker ? kFiles : kFiles + 1;
+  QVERIFY(model->dropMimeData(mime.get(), Qt::CopyAction, -1, -1, model->IndexOf(box)));
+  if (onWorker) {
+    // The worker finds and orders the entries; the links come when it is
+    // done, and not before.
+    QVERIFY(!t.window->Idle());
+    QCOMPARE(box->Count(), 0);
+    t.Wait();
+  }
+
+  // The collections tree hears of one block of rows and one reorder.
+  QCOMPARE(inserted.count(), 1);
+  QCOMPARE(inserted.front().at(1).toInt(), 0);
+  QCOMPARE(inserted.front().at(2).toInt(), kFiles - 1);
+  QVERIFY(reordered.count() <= 1);
+  QCOMPARE(changed.count(), 0);
+  QCOMPARE(reset.count(), 0);
+  // The search window once at most, and its rows stay.
+  int notifications = 0;
+  for (const auto& spy : told) notifications += static_cast<int>(spy->count());
+  QVERIFY2(notifications <= 1, qPrintable(QString("%1 notifications").arg(notifications)));
+  QCOMPARE(t.search->slv->model()->rowCount(), rows);
+  QVERIFY(t.search->Results().Readable());
+
+  // Every file is linked once, in name order below Box, and links back.
+  QCOMPARE(box->Count(), kFiles);
+  for (int i = 0; i < kFiles; ++i) {
+    std::snprintf(name, sizeof name, "f%03d.dat", i);
+    TColNode* node = box->Item(i);
+    QCOMPARE(model->index(i, 0, model->IndexOf(box)).data().toString(), QString::fromLatin1(name));
+    QCOMPARE(node->Data()->Kind, int32_t(ckFile));
+    QCOMPARE(node->Data()->Item->ColNode, node);
+    QCOMPARE(node->Data()->Item->Name, std::string(name));
+  }
+  QVERIFY(lib.Modified);
+  QCOMPARE(t.window->SelectedCollectionNode(), box);
 }
 
 void SearchWindowTest::escapeStopsARunningSearch() {
