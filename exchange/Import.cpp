@@ -341,6 +341,7 @@ void TTextImport::Stage(TStaging& st, const std::vector<std::string>& fields, ui
   char* at = st.texts.Reserve(total);
   row.Text = st.texts.Position();
   for (int t = 0; t < TStaging::tCount; ++t) {
+    if (row.Length[t] == 0) continue;  // an empty view may have no data at all
     std::memcpy(at, texts[t].data(), row.Length[t]);
     at += row.Length[t];
   }
