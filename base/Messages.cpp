@@ -33,6 +33,7 @@ const std::vector<std::string>& TMessageTable::BuiltIn() {
     "errFNF=File not found: %s",
     "errUnknownFile=Unknown File Version!",
     "errWrongFile=Wrong file version!",
+    "errNotLibrary=%s is not a Tarnwex library",
     "errFileEmpty=File name not specified.",
     "errDamagedFile=Damaged library file %s at byte %s: %s",
     "errValueTooLong=Cannot save %s: a text of %s bytes is longer than 65535 bytes",

@@ -49,6 +49,8 @@ inline int64_t SubtractSizes(int64_t a, int64_t b) {
 
 inline constexpr const char* kLibraryVersion = "Tarnwex 2.3";
 inline constexpr const char* kLibraryVersion22 = "Tarnwex 2.2";
+// How the version of every library file, known or newer, begins.
+inline constexpr const char* kLibraryVersionPrefix = "Tarnwex ";
 
 // Folder-tree pictures.
 enum TFolderImage { fiFolder = 0, fiFolderOpen = 1, fiFolderSelected = 2, fiVolume = 3, fiVolumeSelected = 4, fiArchive = 5 };

@@ -1,6 +1,8 @@
 // The main window end to end: a library opened, browsed, sorted, edited and
 // closed through the real window.
 #include <QAbstractItemModelTester>
+#include <QAction>
+#include <QFile>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
@@ -69,6 +71,8 @@ class MainWindowTest : public QObject {
   void LayoutSurvivesARestart();
   void NewLibraryCountsAsModified();
   void BusyLibraryKeepsTheSelection();
+  void AFileThatIsNoLibraryIsNamedSo_data();
+  void AFileThatIsNoLibraryIsNamedSo();
 };
 
 void MainWindowTest::OpenFillsTreeListBarsAndInfo() {
@@ -444,6 +448,45 @@ void MainWindowTest::BusyLibraryKeepsTheSelection() {
   // The log line of the worker reached the messages pane.
   f.host.FlushLog();
   QVERIFY(w.msgs->toPlainText().contains("working"));
+}
+
+void MainWindowTest::AFileThatIsNoLibraryIsNamedSo_data() {
+  QTest::addColumn<QString>("language");
+  QTest::addColumn<QString>("message");
+  QTest::newRow("built-in texts") << "" << "%1 is not a Tarnwex library";
+  QTest::newRow("German") << "Deutsch" << "%1 ist keine Tarnwex-Bibliothek";
+}
+
+void MainWindowTest::AFileThatIsNoLibraryIsNamedSo() {
+  QFETCH(QString, language);
+  QFETCH(QString, message);
+  TWindowFixture f;
+  TMainWindow& w = *f.window;
+  const QString sample = f.Path("sample.twl");
+  WriteSample(S(sample));
+  f.Open(sample);
+  if (!language.isEmpty()) {
+    w.LoadLanguage();
+    QAction* entry = nullptr;
+    for (QAction* a : w.Menu("miLanguages")->actions())
+      if (a->text() == language) entry = a;
+    QVERIFY(entry);
+    entry->trigger();
+  }
+  // A text file: its first bytes read as a length of 1667318306.
+  const QString text = f.Path("notes.twl");
+  QFile out(text);
+  QVERIFY(out.open(QIODevice::WriteOnly));
+  out.write(QByteArray("base camp notes\n").repeated(100));
+  out.close();
+  f.Messages.clear();
+  w.OpenLibrary(text, true);
+  f.Wait();
+  QCOMPARE(f.Messages.size(), size_t(1));
+  QCOMPARE(Q(f.Messages[0].first), message.arg(text));
+  // The open library stays as it was.
+  QCOMPARE(w.Library().FileName, S(sample));
+  QCOMPARE(w.tvNodes->model()->rowCount(), 2);
 }
 
 QTEST_MAIN(MainWindowTest)
