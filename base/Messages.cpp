@@ -27,6 +27,7 @@ const std::vector<std::string>& TMessageTable::BuiltIn() {
     "infoCol=Collections: %s",
     "infoStrKB=KB",
     "infoStrMB=MB",
+    "infoStrBytes=bytes",
     "",
     "errAssigned=\"Already assigned as \"\"%s\"\"\"",
     "errStop=Stop current process first.",
