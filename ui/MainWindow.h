@@ -8,10 +8,12 @@
 // thread only; the library is read here only while no operation has it busy.
 #pragma once
 
+#include <QDesktopServices>
 #include <QHash>
 #include <QMainWindow>
 #include <QSet>
 #include <QStringList>
+#include <QUrl>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -413,8 +415,12 @@ class TMainWindow : public QMainWindow {
   void ExportLanguageCommand();
   // Load Original Language: the built-in texts again.
   void RestoreLanguageCommand();
-  // Help > Contents: the manual page of the language in the browser.
+  // Help > Contents: the manual page of the language in the browser; the
+  // log names the page, and a box does too when the desktop cannot open it.
   void ShowHelp();
+  // Hands an address to the desktop; false when no program took it. Tests
+  // put a desktop of their own here.
+  std::function<bool(const QUrl&)> OpenUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
 
  private:
   // The translator, the Languages menu and the language and help commands.

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTreeView>
@@ -19,6 +20,7 @@
 #include "base/CaseFold.h"
 #include "print/PrintCover.h"
 #include "state/Language.h"
+#include "tests/ui/UrlRecorder.h"
 #include "tests/ui/WindowFixture.h"
 #include "ui/AddVolumeDialog.h"
 #include "ui/Text.h"
@@ -88,6 +90,8 @@ class TranslatorTest : public QObject {
   void shippedGermanTranslatesEveryText();
   void helpPages_data();
   void helpPages();
+  void helpNamesTheManualWhenTheDesktopCannotOpenIt_data();
+  void helpNamesTheManualWhenTheDesktopCannotOpenIt();
 };
 
 void TranslatorTest::exportedTextsMakeALanguage() {
@@ -245,6 +249,37 @@ void TranslatorTest::helpPages() {
   QCOMPARE(w.Translator().HelpPage(), page);
   QVERIFY(QFileInfo(page).isFile());
   QVERIFY(w.Command("miContents")->isEnabled());
+}
+
+void TranslatorTest::helpNamesTheManualWhenTheDesktopCannotOpenIt_data() {
+  QTest::addColumn<bool>("opens");
+  QTest::newRow("a browser takes the page") << true;
+  QTest::newRow("no program takes it") << false;
+}
+
+void TranslatorTest::helpNamesTheManualWhenTheDesktopCannotOpenIt() {
+  QFETCH(bool, opens);
+  TWindowFixture f;
+  TMainWindow& w = *f.window;
+  w.LoadLanguage();
+  const QString page = w.Translator().HelpPage();
+  QVERIFY(QFileInfo(page).isFile());
+  // The desktop records the page; without a program it takes nothing.
+  TUrlRecorder desktop("file");
+  if (!opens) w.OpenUrl = [](const QUrl&) { return false; };
+  f.Messages.clear();
+  w.activateWindow();
+  w.tvNodes->setFocus();
+  QTest::keyClick(w.tvNodes, Qt::Key_F1);
+  f.host.FlushLog();
+  QVERIFY2(w.msgs->toPlainText().split('\n').contains("Manual: " + page), qPrintable(w.msgs->toPlainText()));
+  if (opens) {
+    QCOMPARE(desktop.Opened, QList<QUrl>{QUrl::fromLocalFile(page)});
+    QCOMPARE(f.Messages.size(), size_t(0));
+  } else {
+    QCOMPARE(f.Messages.size(), size_t(1));
+    QCOMPARE(Q(f.Messages[0].first), "The desktop could not open the manual; open " + page + " in a web browser");
+  }
 }
 
 }  // namespace tw::test
