@@ -119,6 +119,8 @@ class TLibFolder {
   bool IsVolume() const { return Parent == nullptr; }
   bool IsArchiveFolder() const;
   int64_t GetFilesSize() const;
+  // The size of everything in this folder's branch, counted as CountsInSize
+  // says; a walk, so it is current after any change to the entries.
   int64_t GetSize() const;
   void PropagateToChildren(bool overwrite);
   void StoreTreePosition();
@@ -156,6 +158,14 @@ class TLibFolderItem {
   std::string GetExtension() const;
   bool IsArchive() const;
 };
+
+// The one rule for what a size total counts, wherever a folder's or a
+// volume's size is shown (tree, properties, search counters, cover, du,
+// export totals): every file entry once, archive members included. Folder
+// entries add nothing of their own: a listed archive counts through its
+// members, never its packed bytes as well; an archive whose members were
+// not listed is a file entry and counts with its own bytes.
+inline bool CountsInSize(const TLibFolderItem& item) { return !item.IsFolder; }
 
 class TLibColItem {
  public:

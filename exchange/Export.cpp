@@ -147,7 +147,7 @@ std::string TExport::FieldText(int field, const TLibFolderItem& item) const {
       int64_t size = item.Size;
       if (options_.Folders && options_.FolderTotals && item.IsFolder) {
         const TLibFolder* target = item.GetTargetFolder();
-        size = target ? target->KeptSize : 0;
+        size = target ? target->GetSize() : 0;
       }
       return FormatSize(options_.SizeUnit, static_cast<double>(size), format_);
     }

@@ -258,7 +258,7 @@ void TRun::AddRow(int list, TLibFolderItem& item, const TRecord& record) {
   if (record.Volume != n.LastVolume) ++n.Volumes;
   n.LastVolume = record.Volume;
   ++(item.IsFolder ? n.Folders : n.Files);
-  n.Size = AddSizes(n.Size, item.Size);
+  if (CountsInSize(item)) n.Size = AddSizes(n.Size, item.Size);
 
   // Replace: the row keeps showing the values from before.
   bool replaced = false;
@@ -500,7 +500,7 @@ std::string TSearchRow::Column(int column, const TTextFormat& format) const {
     case scSize:
       return FormatSize(SizeUnit, static_cast<double>(Size), format);
     case scDate:
-      return Date == 0 ? std::string() : FormatDate(Date);
+      return Date == 0 ? std::string() : FormatDateTime(Date);
     case scCategory:
       return Category;
     case scComments:

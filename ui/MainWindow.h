@@ -185,6 +185,7 @@ class TMainWindow : public QMainWindow {
   void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   friend class TWindowHost;
@@ -213,6 +214,9 @@ class TMainWindow : public QMainWindow {
   void SaveWindowLayout();
   void SavePlacements();
   void RestorePlacements();
+  // Gives the splitters the remembered panel sizes; only right once they
+  // have their final extent, so a hidden window waits for its first show.
+  void ApplyPanelSizes();
   void RestoreWindowLayout();
 
   TGlobalData& g_;
@@ -277,6 +281,7 @@ class TMainWindow : public QMainWindow {
   bool browsable_ = false;
   int lastTabShown_ = -1;
   bool fitColumnsOnce_ = false;
+  bool panelSizesPending_ = false;
   QString startFile_;
 
   // --- collections tree: commands, drops and following the other views
@@ -455,6 +460,9 @@ class TBar : public QWidget {
 
  private:
   void Elide(int field);
+  // Divides the bar among the fields by their texts' widths; when the bar
+  // is too narrow for all, the last field (the size) is kept whole first.
+  void Share();
   std::vector<QLabel*> fields_;
   std::vector<QString> texts_;
 };
