@@ -132,9 +132,10 @@ class VolumeDialogsTest : public QObject {
   void StopHalfwayKeepsWhatWasRecorded();
   void DuplicateSerialQuestion_data();
   void DuplicateSerialQuestion();
+  // Before UpdateFromTheMedium: its row without a dialog leaves a handler waiting.
+  void UpdateShowsTheNewSizes();
   void UpdateFromTheMedium_data();
   void UpdateFromTheMedium();
-  void UpdateShowsTheNewSizes();
   void AddStartsAtTheLastFolderElseHome_data();
   void AddStartsAtTheLastFolderElseHome();
   void CategoriesThroughTheTextEditor_data();
