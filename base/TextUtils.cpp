@@ -116,28 +116,36 @@ bool UserDatesAreIso() {
 // strftime_l with the user's locale made once gives the text of the stream
 // facet without building a stream and looking up a facet per date: result
 // lists format a million dates.
-std::string FormatDate(TDateTime date) {
+namespace {
+std::string FormatUserDate(TDateTime date, bool timeAtMidnight) {
   std::tm tm;
   bool midnight = false;
   if (!DateTm(date, tm, midnight)) return {};
   char buffer[256];
-  const char* pattern = DatePattern(UserDatesAreIso(), midnight);
+  const char* pattern = DatePattern(UserDatesAreIso(), midnight && !timeAtMidnight);
   const size_t n = UserCLocale() ? ::strftime_l(buffer, sizeof buffer, pattern, &tm, UserCLocale()) : 0;
-  if (n == 0) return FormatDate(date, UserLocale());
+  if (n == 0) return timeAtMidnight ? FormatDateTime(date, UserLocale()) : FormatDate(date, UserLocale());
   return std::string(buffer, n);
 }
 
-std::string FormatDate(TDateTime date, const std::locale& locale) {
+std::string FormatLocaleDate(TDateTime date, const std::locale& locale, bool timeAtMidnight) {
   std::tm tm;
   bool midnight = false;
   if (!DateTm(date, tm, midnight)) return {};
-  const std::string pattern = DatePattern(ShortDateHasTwoDigitYear(locale), midnight);
+  const std::string pattern = DatePattern(ShortDateHasTwoDigitYear(locale), midnight && !timeAtMidnight);
   std::ostringstream out;
   out.imbue(locale);
   std::use_facet<std::time_put<char>>(locale).put(std::ostreambuf_iterator<char>(out), out, ' ', &tm,
                                                    pattern.data(), pattern.data() + pattern.size());
   return out.str();
 }
+}  // namespace
+
+std::string FormatDate(TDateTime date) { return FormatUserDate(date, false); }
+std::string FormatDateTime(TDateTime date) { return FormatUserDate(date, true); }
+std::string FormatDateTime(TDateTime date, const std::locale& locale) { return FormatLocaleDate(date, locale, true); }
+
+std::string FormatDate(TDateTime date, const std::locale& locale) { return FormatLocaleDate(date, locale, false); }
 
 std::string IsoDateTime(TDateTime date) {
   std::tm tm;

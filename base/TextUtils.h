@@ -41,6 +41,10 @@ double ScaleSize(int unit, double size);
 // "2026-12-11 10:20:30", so that no century is lost.
 std::string FormatDate(TDateTime date);
 std::string FormatDate(TDateTime date, const std::locale& locale);
+// The same with the time also at midnight ("2025-05-20 00:00:00"), for
+// columns of dates that must line up.
+std::string FormatDateTime(TDateTime date);
+std::string FormatDateTime(TDateTime date, const std::locale& locale);
 // Whether the locale's short date leaves out the century.
 bool ShortDateHasTwoDigitYear(const std::locale& locale);
 // The same for the user's locale, worked out once.

@@ -130,10 +130,17 @@ int64_t TLibFolder::GetFilesSize() const {
 }
 
 int64_t TLibFolder::GetSize() const {
-  if (IsVolume()) return KeptSize;
+  auto addItems = [](int64_t total, const TLibFolder& folder) {
+    for (const auto& item : folder.Items)
+      if (CountsInSize(*item)) total = AddSizes(total, item->Size);
+    return total;
+  };
+  if (!Node) return addItems(0, *this);
+  // Iterative, as a damaged library may nest very deeply.
   int64_t total = 0;
-  for (const auto& item : Items)
-    total = AddSizes(total, item->IsFolder ? item->GetTargetFolder()->KeptSize : item->Size);
+  const TFolderNode* end = Node->GetNextSkippingChildren();
+  for (const TFolderNode* n = Node; n != end; n = n->GetNext())
+    if (n->Data()) total = addItems(total, *n->Data());
   return total;
 }
 

@@ -49,6 +49,8 @@ inline int64_t SubtractSizes(int64_t a, int64_t b) {
 
 inline constexpr const char* kLibraryVersion = "Tarnwex 2.3";
 inline constexpr const char* kLibraryVersion22 = "Tarnwex 2.2";
+// How the version of every library file, known or newer, begins.
+inline constexpr const char* kLibraryVersionPrefix = "Tarnwex ";
 
 // Folder-tree pictures.
 enum TFolderImage { fiFolder = 0, fiFolderOpen = 1, fiFolderSelected = 2, fiVolume = 3, fiVolumeSelected = 4, fiArchive = 5 };
@@ -117,6 +119,8 @@ class TLibFolder {
   bool IsVolume() const { return Parent == nullptr; }
   bool IsArchiveFolder() const;
   int64_t GetFilesSize() const;
+  // The size of everything in this folder's branch, counted as CountsInSize
+  // says; a walk, so it is current after any change to the entries.
   int64_t GetSize() const;
   void PropagateToChildren(bool overwrite);
   void StoreTreePosition();
@@ -154,6 +158,14 @@ class TLibFolderItem {
   std::string GetExtension() const;
   bool IsArchive() const;
 };
+
+// The one rule for what a size total counts, wherever a folder's or a
+// volume's size is shown (tree, properties, search counters, cover, du,
+// export totals): every file entry once, archive members included. Folder
+// entries add nothing of their own: a listed archive counts through its
+// members, never its packed bytes as well; an archive whose members were
+// not listed is a file entry and counts with its own bytes.
+inline bool CountsInSize(const TLibFolderItem& item) { return !item.IsFolder; }
 
 class TLibColItem {
  public:

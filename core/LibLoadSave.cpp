@@ -72,11 +72,18 @@ void TLibObj::OpenLibrary(const std::string& file, bool merge, TOperation& op, b
     try {
       f.ReadHeader(header);
     } catch (const EDamagedFile& e) {
-      header.Version.clear();  // not even a header: an unknown file
+      // The version string read, the rest of the header not: a library cut short.
       why = f.FileSize() == 0 ? "an empty file" : std::to_string(f.FileSize()) + " bytes, " + e.what();
     }
   }
-  if (header.Version != Version && header.Version != kLibraryVersion22) {
+  // Every library starts with its version, "Tarnwex" and a number: a file
+  // that does not is some other file, and its bytes mean nothing to the user.
+  if (header.Version.rfind(kLibraryVersionPrefix, 0) != 0) {
+    std::string text = op.Text("errNotLibrary", {file});
+    if (why == "an empty file") text += " (" + why + ")";
+    throw EError(text);
+  }
+  if (!why.empty() || (header.Version != Version && header.Version != kLibraryVersion22)) {
     std::string text = file + ": " + op.Text("errUnknownFile");
     if (!why.empty()) text += " (" + why + ")";
     throw EError(text);

@@ -9,6 +9,7 @@
 #include "base/DateTime.h"
 #include "base/Error.h"
 #include "base/FileUtils.h"
+#include "base/Messages.h"
 #include "core/LibClasses.h"
 #include "core/archRAR.h"
 #include "core/archZIP.h"
@@ -265,13 +266,15 @@ void TLibObj::ListArchive(const std::string& file, bool isRar,
   // The reader's messages, such as an archive without entries, are log
   // lines like its errors: nothing stops the walk to ask.
   auto logZip = [this, &file](const std::string& text) { Log(Text("msgsZipErr", {file + ": " + text})); };
+  const TMessageTable* texts = Recording().Op ? &Recording().Op->Texts() : nullptr;
   try {
     TZip zip;
+    zip.Texts = texts;
     zip.OnMessage = logZip;
     zip.OnDirUpdate = [this](TZip& z) { AddZipMembers(z); };
     zip.SetZipFilename(file);
   } catch (const std::exception& e) {
-    logZip(e.what());
+    logZip(texts ? TextOf(e, *texts) : std::string(e.what()));
   }
 }
 

@@ -81,8 +81,7 @@ bool TFolderFileSizeThread::SumNode(const TFolderNode* node) {
     const TLibFolder* folder = n->Data();
     if (folder == nullptr) continue;
     for (const auto& item : folder->Items) {
-      // Archive files are left out: their members are counted in the archive's folder record.
-      if (!item->IsFolder && !IsArchiveName(item->Name)) AddSize(item->Size);
+      if (CountsInSize(*item)) AddSize(item->Size);
       if (Terminated()) return false;
     }
   }

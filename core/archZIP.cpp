@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
 #include "base/ByteOrder.h"
 #include "base/Error.h"
 #include "base/FileInput.h"
+#include "base/Messages.h"
 
 namespace tw {
 
@@ -171,15 +173,15 @@ void TZip::SetZipFilename(const std::string& fileName) {
   Read();
 }
 
-void TZip::Message(const std::string& text) {
-  if (showMessages_ && OnMessage) OnMessage(text);
+void TZip::Message(const std::string& key) {
+  if (showMessages_ && OnMessage) OnMessage(Texts ? Texts->GetText(key) : BuiltInText(key));
 }
 
 void TZip::Read() {
   entries_.clear();
   fromCentral_ = false;
-  directoryError_.clear();
-  std::string error;
+  directoryError_.reset();
+  std::optional<EError> error;
   {
     // Missing, unreadable or not a regular file: nothing to list.
     TFileInput in(zipFilename_);
@@ -188,12 +190,12 @@ void TZip::Read() {
         fromCentral_ = true;
         error = directoryError_;
       } else {
-        error = WalkLocalHeaders(in);
+        if (const std::string key = WalkLocalHeaders(in); !key.empty()) error = EError(key, {});
       }
     }
   }  // the file is closed here
   if (OnDirUpdate) OnDirUpdate(*this);
-  if (!error.empty()) throw EError(error);
+  if (error) throw *error;
 }
 
 // ---------------------------------------------------------------------------
@@ -284,8 +286,7 @@ bool TZip::TryCentralDirectory(const TFileInput& in, const std::vector<uint8_t>&
   const uint64_t read = entries_.size();
   const bool wrapped = !zip64 && read > 0xFFFF && (read & 0xFFFF) == total;
   if (read != total && !wrapped)
-    directoryError_ = "Zip directory damaged: " + std::to_string(read) + " entries in " + std::to_string(cdSize) +
-                      " bytes, the end record counts " + std::to_string(total);
+    directoryError_ = EError("msgsZipDamaged", {std::to_string(read), std::to_string(cdSize), std::to_string(total)});
   return true;
 }
 
@@ -327,14 +328,14 @@ std::string TZip::WalkLocalHeaders(const TFileInput& in) {
     uint32_t sig;
     if (!synchronised) {
       if (ScanForLocalHeader(in, pos, counter) != TScan::Found) {
-        Message("No valid zip entries found");
+        Message("txtzipmsg1");
         return {};
       }
       synchronised = true;
       sig = kLocalSig;
     } else {
       uint8_t b[4];
-      if (!in.ReadAt(pos, b, 4)) return "Error reading Zip File";
+      if (!in.ReadAt(pos, b, 4)) return "txtzipmsg2";
       pos += 4;
       sig = Le32(b);
     }
@@ -351,7 +352,7 @@ std::string TZip::WalkLocalHeaders(const TFileInput& in) {
       ok = in.ReadAt(pos + static_cast<int64_t>(kLocalFixed), e.FileName.data(), e.FileNameLength);
     }
     if (!ok) {
-      if (!entries_.empty()) return "Error 2 reading Zip file";
+      if (!entries_.empty()) return "txtzipmsg3";
       synchronised = false;
       continue;
     }
@@ -374,20 +375,20 @@ std::string TZip::WalkLocalHeaders(const TFileInput& in) {
     if (room < 0 || e.CompressedSize > static_cast<uint64_t>(room) || (trailing && dataEnd < 0)) {
       if (!entries_.empty()) {
         if (!showMessages_) return {};
-        return "Error 3 reading Zip file";
+        return "txtzipmsg4";
       }
       synchronised = false;
       continue;
     }
     // (3) The extra field.
     pos += e.ExtraFieldLength;
-    if (pos > size) return "Error 4 reading Zip file";
+    if (pos > size) return "txtzipmsg5";
     // (4) The data.
     if (trailing) {
       pos = dataEnd;
     } else {
       pos += static_cast<int64_t>(e.CompressedSize);
-      if (pos > size) return "Error 5 reading Zip file";
+      if (pos > size) return "txtzipmsg6";
     }
     // (5)
     entries_.push_back(std::move(e));

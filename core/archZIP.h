@@ -11,12 +11,16 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "base/Error.h"
 
 namespace tw {
 
 class TFileInput;
+class TMessageTable;
 
 // One member: the fields of the local file header that follow its signature
 // (or the same fields from the central directory), then the name as stored.
@@ -62,6 +66,9 @@ class TZip {
   // The reader's messages ("No valid zip entries found"), with the show
   // messages flag set; none: they go unseen.
   std::function<void(const std::string& text)> OnMessage;
+  // The texts of the messages; none: the built-in ones. The errors raised
+  // carry their keys, so that whoever shows them can use the user's texts.
+  const TMessageTable* Texts = nullptr;
 
   int Count() const { return static_cast<int>(entries_.size()); }
   const ZipDirEntry& Entry(int index) const { return entries_.at(static_cast<size_t>(index)); }
@@ -75,16 +82,16 @@ class TZip {
   bool ReadCentralDirectory(const TFileInput& in);
   bool TryCentralDirectory(const TFileInput& in, const std::vector<uint8_t>& tail, int64_t tailStart, size_t eocd);
   bool ReadCentralHeaders(const std::vector<uint8_t>& cd);
-  // Empty when the walk ended normally, else the error text.
+  // Empty when the walk ended normally, else the key of the error's text.
   std::string WalkLocalHeaders(const TFileInput& in);
-  void Message(const std::string& text);
+  void Message(const std::string& key);
 
   std::string zipFilename_;
   bool showMessages_ = true;
   bool fromCentral_ = false;
   // A central directory read whole whose entry count disagrees with the
   // entries it holds: raised after OnDirUpdate, with every entry listed.
-  std::string directoryError_;
+  std::optional<EError> directoryError_;
   std::vector<ZipDirEntry> entries_;
 };
 

@@ -204,7 +204,7 @@ std::string TExport::FieldText(int field, const TLibFolderItem& item) const {
       int64_t size = item.Size;
       if (options_.Folders && options_.FolderTotals && item.IsFolder) {
         const TLibFolder* target = item.GetTargetFolder();
-        size = target ? target->KeptSize : 0;
+        size = target ? target->GetSize() : 0;
       }
       // Bytes as plain digits: a grouping character could be the separator.
       if (options_.SizeUnit == 0) return std::to_string(size);

@@ -263,7 +263,7 @@ void TRun::AddRow(int list, TLibFolderItem& item, const TRecord& record) {
   if (record.Volume != n.LastVolume) ++n.Volumes;
   n.LastVolume = record.Volume;
   ++(item.IsFolder ? n.Folders : n.Files);
-  n.Size = AddSizes(n.Size, item.Size);
+  if (CountsInSize(item)) n.Size = AddSizes(n.Size, item.Size);
 
   // Replace: only noted here, and done once the walk is complete, so that a
   // stop or a failure leaves every entry as it was. The row keeps showing
@@ -508,7 +508,7 @@ std::string TSearchRow::Column(int column, const TTextFormat& format) const {
     case scSize:
       return FormatSize(SizeUnit, static_cast<double>(Size), format);
     case scDate:
-      return Date == 0 ? std::string() : FormatDate(Date);
+      return Date == 0 ? std::string() : FormatDateTime(Date);
     case scCategory:
       return Category;
     case scComments:

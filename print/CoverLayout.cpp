@@ -116,11 +116,15 @@ TCoverLayout LayoutCover(const TCoverTexts& texts, const QRect& bounds, const QF
   c.BackLines = PanelLines(texts.Back, texts.Number, back + kSpineWidth + kTextMargin,
                            back + kBackWidth - kSpineWidth - kTextMargin, backTop + kTopMargin, backLimit, step);
 
-  c.SpineFont = FontOfPoints(font, kSpinePoints);
-  if (QFontMetrics(c.SpineFont).height() >= kSpineWidth) c.SpineFont = FontOfPoints(font, kSmallSpinePoints);
+  // A spine text stays between the folds and within the spine's length:
+  // printed across a fold or past the insert's edge it is cut off.
+  int points = kSpinePoints;
+  c.SpineFont = FontOfPoints(font, points);
+  while (points > 1 && QFontMetrics(c.SpineFont).height() > kSpineWidth - 2 * kSpineGap)
+    c.SpineFont = FontOfPoints(font, --points);
   const QFontMetrics spine(c.SpineFont);
   c.LeftText = ShortenedToWidth(texts.Left, kBackHeight - 2 * kTextMargin, spine);
-  c.RightText = texts.Right;
+  c.RightText = ShortenedToWidth(texts.Right, kBackHeight - 2 * kTextMargin, spine);
   c.LeftAt = QPoint(back + (kSpineWidth - spine.height()) / 2, backBottom - kTextMargin);
   c.RightAt = QPoint(back + kBackWidth - (kSpineWidth - spine.height()) / 2, backTop + kTextMargin);
   return c;

@@ -28,8 +28,8 @@ constexpr int kSpineWidth = 70;
 constexpr int kTextMargin = 50;  // left and right inside a panel
 constexpr int kTopMargin = 50;   // above a panel's first line
 constexpr int kBottomPoints = 18;
-constexpr int kSpinePoints = 28;
-constexpr int kSmallSpinePoints = 26;
+constexpr int kSpinePoints = 28;  // the largest spine text
+constexpr int kSpineGap = 5;      // between a spine text and each fold
 }  // namespace cover
 
 // What the cover window's fields hold.
@@ -77,8 +77,8 @@ struct TCoverLayout {
   std::vector<TCoverLine> BackLines;
   QFont BottomFont;
   QRect BottomBox;  // the text's top-left corner, clipped at the box's bottom
-  QFont SpineFont;
-  QString LeftText;  // shortened to the spine's length
+  QFont SpineFont;   // the largest up to 28 points whose lines fit across the spine
+  QString LeftText;  // both shortened to the spine's length
   QString RightText;
   QPoint LeftAt;   // the text's top-left corner, reading upwards
   QPoint RightAt;  // the text's top-left corner, reading downwards

@@ -3,7 +3,10 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontDatabase>
 #include <QFontDialog>
+#include <QFontInfo>
+#include <QGuiApplication>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -86,12 +89,24 @@ TDateTime DateOf(const TLibFolder& folder) {
   return entry ? entry->Date : 0;
 }
 
-// A short date and the size of a folder-tree entry, joined by a blank.
+// A short date and the size of a folder-tree entry, joined by a blank. The
+// size always carries its unit: a bare number on a printed cover says nothing.
 QString BottomLineOf(const TLibFolder& folder, const TGlobalData& g) {
   const TDateTime day = std::trunc(DateOf(folder));  // midnight: the date alone
   const std::string date = day == 0 ? std::string() : FormatDate(day);
-  const std::string size = FormatSize(g.SizeUnit, static_cast<double>(folder.GetSize()), g.TextFormat());
+  std::string size = FormatSize(g.SizeUnit, static_cast<double>(folder.GetSize()), g.TextFormat());
+  if (g.SizeUnit == 0) size += " " + g.GetText("infoStrBytes");
   return Q(date.empty() ? size : date + " " + size);
+}
+
+// Lists print at this size unless the user chose a font.
+constexpr int kDefaultPrintPoints = 10;
+
+// The family the desktop resolves its own text to: installed by definition.
+QFont DefaultPrintFont() {
+  QFont font(QFontInfo(QGuiApplication::font()).family());
+  font.setPointSize(kDefaultPrintPoints);
+  return font;
 }
 
 }  // namespace
@@ -259,7 +274,9 @@ void TfrmPrintCover::ChooseFont() {
 
 void TfrmPrintCover::ReadFontSettings() {
   QFont font;
-  if (!g_.PrintFontName.empty() && g_.PrintFontSize > 0) {
+  // A stored font that is not installed here would print in whatever the
+  // system substitutes, at a size the user never saw: the default instead.
+  if (!g_.PrintFontName.empty() && g_.PrintFontSize > 0 && QFontDatabase::hasFamily(Q(g_.PrintFontName))) {
     font = QFont(Q(g_.PrintFontName), g_.PrintFontSize);
     font.setBold(g_.PrintFontStyle[0]);
     font.setItalic(g_.PrintFontStyle[1]);
@@ -268,11 +285,7 @@ void TfrmPrintCover::ReadFontSettings() {
     SetPrintFont(font, ColorOfSetting(g_.PrintFontColor));
     return;
   }
-  // The preview's own font, in points.
-  font = Preview->Font();
-  const double points = font.pixelSize() * 72.0 / 254;
-  font.setPointSizeF(points);
-  SetPrintFont(font, Preview->FontColor);
+  SetPrintFont(DefaultPrintFont(), Preview->FontColor);
 }
 
 void TfrmPrintCover::WriteFontSettings() {

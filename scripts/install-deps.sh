@@ -8,7 +8,7 @@ packages=(
   nlohmann-json3-dev
   unicode-data
   clang libclang-rt-14-dev
-  qt6-base-dev libgl-dev
+  qt6-base-dev libgl-dev qt6-translations-l10n
   fonts-dejavu-core adwaita-icon-theme
   desktop-file-utils
 )

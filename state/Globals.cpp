@@ -153,8 +153,7 @@ void TGlobalData::ShowStatus(const std::string& status, const std::string& logTe
 void TGlobalData::BeginProgress(const std::string& caption, int64_t total) {
   try {
     SetProcessStopped(false);
-    ProgressStart = NowDateTime();
-    progressClock_ = std::chrono::steady_clock::now();
+    StartOperationClock();
     ProgressScale = 1.0;
     host_.SetProgressCaption(caption + ": ");
     try {
@@ -172,6 +171,19 @@ void TGlobalData::BeginProgress(const std::string& caption, int64_t total) {
     statusPending_ = false;
     pendingPosition_ = -1;
     ShowStatus(caption, std::string(), true);
+  } catch (...) {
+  }
+}
+
+void TGlobalData::StartOperationClock() {
+  ProgressStart = NowDateTime();
+  operationStart_ = OperationClock();
+}
+
+void TGlobalData::BeginWithoutBar() {
+  try {
+    SetProcessStopped(false);
+    StartOperationClock();
   } catch (...) {
   }
 }
@@ -226,7 +238,7 @@ void TGlobalData::EndProgress(const std::string& text) {
     host_.SetStatusText(TStatusBar::Collections, 1, host_.StatusText(TStatusBar::Volumes, 1));
 
     // The summary counts the library as it stands after the operation.
-    double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - progressClock_).count();
+    const double elapsed = std::chrono::duration<double>(OperationClock() - operationStart_).count();
     std::string summary =
         text + " " +
         Format(GetText("msgsInfo"), {std::to_string(lib ? lib->VolumeCount : 0), std::to_string(lib ? lib->FolderCount : 0),
@@ -302,8 +314,7 @@ void TGlobalSink::OnBegin(const std::string& caption, int64_t total) {
     g_.BeginProgress(caption, total);
     return;
   }
-  g_.ProgressStart = NowDateTime();
-  g_.SetProcessStopped(false);
+  g_.BeginWithoutBar();
 }
 
 void TGlobalSink::OnStep(const std::string& status, int64_t position) { g_.StepProgress(status, position); }

@@ -5,6 +5,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -150,6 +151,8 @@ class TGlobalData {
   void AddMessage(const std::string& text);
   void ShowStatus(const std::string& status, const std::string& logText, bool toLog);
   void BeginProgress(const std::string& caption, int64_t total);
+  // An operation that shows no bar starts: its clock and the busy state.
+  void BeginWithoutBar();
   void StepProgress(const std::string& status, int64_t position);
   void EndProgress(const std::string& text);
   void SetProcessStopped(bool stopped);
@@ -177,8 +180,16 @@ class TGlobalData {
   // Minimum time between two event pumps of StepProgress.
   std::chrono::milliseconds PumpInterval{15};
 
+  // The clock that times each operation for its summary line; tests put a
+  // clock of their own here.
+  std::function<std::chrono::steady_clock::time_point()> OperationClock = [] {
+    return std::chrono::steady_clock::now();
+  };
+
  private:
   void PumpProgress();
+  // The running operation's start, for the time its summary line gives.
+  void StartOperationClock();
 
   THost& host_;
   std::string programDir_;
@@ -190,7 +201,7 @@ class TGlobalData {
   // StepProgress throttling: the bar and status are handed to the host at
   // most once per PumpInterval.
   std::chrono::steady_clock::time_point lastPump_{};
-  std::chrono::steady_clock::time_point progressClock_{};
+  std::chrono::steady_clock::time_point operationStart_{};
   int32_t progressMax_ = 0;
   // The user asked to stop the running operation (cleared when one starts).
   bool stopRequested_ = false;

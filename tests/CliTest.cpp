@@ -73,9 +73,22 @@ TEST_F(CliTest, UsageAndErrorsHaveTheirExitCodes) {
 
   TByteWriter w;
   w.Header("Other 1.0", "", 0, 0, "", 0).Save(Path("other.twl"));
-  TRun unknown = Cli("info " + Q(Path("other.twl")));
+  TRun other = Cli("info " + Q(Path("other.twl")));
+  EXPECT_EQ(other.status, 1);
+  EXPECT_NE(other.err.find(Path("other.twl") + " is not a Tarnwex library"), std::string::npos) << other.err;
+
+  w = TByteWriter();
+  w.Header("Tarnwex 9.0", "", 0, 0, "", 0).Save(Path("newer.twl"));
+  TRun unknown = Cli("info " + Q(Path("newer.twl")));
   EXPECT_EQ(unknown.status, 1);
   EXPECT_NE(unknown.err.find("Unknown File Version!"), std::string::npos) << unknown.err;
+
+  // A text file named like a library.
+  std::ofstream(Path("notes.twl")) << "base camp notes\nday one\n";
+  TRun text = Cli("ls " + Q(Path("notes.twl")));
+  EXPECT_EQ(text.status, 1);
+  EXPECT_NE(text.err.find(Path("notes.twl") + " is not a Tarnwex library"), std::string::npos) << text.err;
+  EXPECT_EQ(text.err.find("text length"), std::string::npos) << text.err;
 }
 
 TEST_F(CliTest, NewRefusesToOverwriteWithoutForce) {

@@ -172,13 +172,13 @@ TEST_F(ExportTest, FilesByOptions) {
        volume1, "a,b.txt\r\nDocs\r\n\tDeep\r\n\tx.bin\r\nnote.txt\r\npack.zip\r\nz.txt\r\n"},
       {"folder sizes: the entry's own size", [](TExportOptions& o) { o.Fields = Fields({"Name", "Size"}); },
        [&] { return Selection({docs}); }, "Deep,0\r\nx.bin,10\r\nnote.txt,100\r\n"},
-      {"folder totals: the folder's kept size",
+      {"folder totals: the files of the folder's branch",
        [](TExportOptions& o) {
          o.Fields = Fields({"Name", "Size"});
          o.Folders = o.FolderTotals = true;
        },
        [&] { return Selection({cd1}); },
-       "\"a,b.txt\",1536\r\nDocs,100\r\nDeep,10\r\nx.bin,10\r\nnote.txt,100\r\npack.zip,7\r\nm1.txt,7\r\nz.txt,0\r\n"},
+       "\"a,b.txt\",1536\r\nDocs,110\r\nDeep,10\r\nx.bin,10\r\nnote.txt,100\r\npack.zip,7\r\nm1.txt,7\r\nz.txt,0\r\n"},
       {"totals need folder lines", [](TExportOptions& o) { o.Fields = Fields({"Name", "Size"}), o.FolderTotals = true; },
        [&] { return Selection({docs}); }, "Deep,0\r\nx.bin,10\r\nnote.txt,100\r\n"},
       {"selection order is kept", name, [&] { return Selection({cd2, deep}); }, "big.iso\r\nx.bin\r\n"},

@@ -492,9 +492,36 @@ TEST_F(LibraryFileSafetyTest, WhatIsNoLibraryIsNamedAndNeverBlocks) {
   std::ofstream(shortFile) << "abc";
   EXPECT_EQ(ErrorOf([&] { OpenLibraryCommand(*g, fifo, false, false); }), "Cannot read " + fifo + ": not a file but a FIFO");
   EXPECT_EQ(ErrorOf([&] { OpenLibraryCommand(*g, dir, false, false); }), "Cannot read " + dir + ": not a file but a folder");
-  EXPECT_EQ(ErrorOf([&] { OpenLibraryCommand(*g, empty, false, false); }), empty + ": Unknown File Version! (an empty file)");
-  EXPECT_EQ(ErrorOf([&] { OpenLibraryCommand(*g, shortFile, false, false); }).rfind(shortFile + ": Unknown File Version! (3 bytes, ", 0),
-            0u);
+  EXPECT_EQ(ErrorOf([&] { OpenLibraryCommand(*g, empty, false, false); }), empty + " is not a Tarnwex library (an empty file)");
+  EXPECT_EQ(ErrorOf([&] { OpenLibraryCommand(*g, shortFile, false, false); }), shortFile + " is not a Tarnwex library");
+}
+
+// A file is a library of some version when it starts with "Tarnwex" and a
+// version; anything else is named as no library, never by its bytes.
+TEST_F(LibraryFileSafetyTest, OtherFilesAreNoLibrariesAndNewerLibrariesAnUnknownVersion) {
+  BuildRichLibrary();
+  const std::string before = Dump(Lib());
+  struct TCase {
+    const char* name;
+    std::string bytes;
+    std::string error;  // after the file's name
+  };
+  const auto bytes = [](const TByteWriter& w) { return std::string(w.bytes.begin(), w.bytes.end()); };
+  const std::vector<TCase> cases = {
+      {"text", std::string(2000, 'x').replace(0, 9, "base camp"), " is not a Tarnwex library"},
+      {"another header", bytes(TByteWriter().Header("Other 1.0", "", 0, 0, "", 0)), " is not a Tarnwex library"},
+      {"binary", std::string("\x02\0\0\0PK\x03\x04", 10), " is not a Tarnwex library"},
+      {"newer library", bytes(TByteWriter().Header("Tarnwex 2.4", "", 0, 0, "", 0)), ": Unknown File Version!"},
+      {"library cut short", bytes(TByteWriter().Str("Tarnwex 2.3").Str("x")), ": Unknown File Version! (20 bytes, "},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = Path(std::string(c.name) + ".twl");
+    std::ofstream(file, std::ios::binary).write(c.bytes.data(), static_cast<std::streamsize>(c.bytes.size()));
+    EXPECT_EQ(ErrorOf([&] { OpenLibraryCommand(*g, file, false, false); }).substr(0, file.size() + c.error.size()),
+              file + c.error);
+    EXPECT_EQ(Dump(Lib()), before);
+  }
 }
 
 TEST_F(LibraryFileSafetyTest, ASaveRefusesAFileChangedSinceItWasRead) {

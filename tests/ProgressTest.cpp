@@ -1,8 +1,13 @@
 // Progress, status, log and the idle/stop state of long operations.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "base/Error.h"
+#include "exchange/Export.h"
+#include "exchange/Import.h"
 #include "tests/Fixture.h"
+#include "tests/ScanTree.h"
 
 namespace tw::test {
 namespace {
@@ -123,6 +128,54 @@ TEST_F(ProgressTest, EventsArePumpedAtMostOncePerInterval) {
   EXPECT_EQ(host.StatusText(TStatusBar::Main, 1), "item 1000");
   EXPECT_EQ(host.ProgressPos, 1000);
   g->EndProgress("");
+}
+
+// Every operation that logs a summary line gives its own duration there,
+// also when it shows no bar and starts long after the one before it. The
+// clock moves a second at each reading and 88 seconds between operations.
+TEST_F(ProgressTest, EachOperationLogsItsOwnTime) {
+  std::chrono::steady_clock::time_point now{};
+  g->OperationClock = [&now] { return now += std::chrono::seconds(1); };
+  const std::string root = Path("medium/");
+  MakeFile(root + "a.txt", 3);
+  MakeFile(root + "sub/b.txt", 5);
+  TFolderNode* volume = nullptr;
+  TExportOptions out;
+  out.FileName = Path("export.txt");
+  out.Fields = {{"Volume", true}, {"Path", true}, {"Name", true}, {"Size", true}};
+  out.Separator = "Tab";
+  TImportOptions in;
+  in.FileName = out.FileName;
+  in.Separator = "Tab";
+  in.Fields.clear();
+  for (const char* name : {"Volume", "Path", "Name", "Size"}) in.Fields.push_back({name, true});
+  for (const TImportField& f : TImportOptions::DefaultImportFields())
+    if (std::none_of(in.Fields.begin(), in.Fields.end(), [&](const TImportField& c) { return c.Name == f.Name; }))
+      in.Fields.push_back({f.Name, false});
+
+  const std::vector<std::pair<std::string, std::function<void()>>> operations = {
+      {"add", [&] { volume = AddVolumeCommand(*g, {.Folder = root, .Title = "V"}); }},
+      {"update", [&] { UpdateVolumeCommand(*g, volume, {.Folder = root, .DeleteMissing = true}); }},
+      {"update again", [&] { UpdateVolumeCommand(*g, volume, {.Folder = root}); }},
+      {"save", [&] { SaveLibraryCommand(*g, Path("lib.twl")); }},
+      {"load", [&] { OpenLibraryCommand(*g, Path("lib.twl"), false, false); }},
+      {"export", [&] { EXPECT_TRUE(TExport(*g, out).Run()); }},
+      {"import", [&] { RunTextImport(*g, in); }},
+  };
+  for (const auto& [name, run] : operations) {
+    SCOPED_TRACE(name);
+    now += std::chrono::seconds(88);
+    host.Log.clear();
+    run();
+    int summaries = 0;
+    for (const std::string& line : host.Log) {
+      const size_t at = line.find(" Time: ");
+      if (at == std::string::npos) continue;
+      ++summaries;
+      EXPECT_EQ(line.substr(at), " Time: 00:00:01") << line;
+    }
+    EXPECT_GE(summaries, 1) << ::testing::PrintToString(host.Log);
+  }
 }
 
 TEST_F(ProgressTest, ShowStatusLogsOnRequest) {

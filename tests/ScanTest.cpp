@@ -361,8 +361,9 @@ TEST_F(ScanTest, SharedZipArchivesBecomeArchiveFolders) {
   EXPECT_EQ(archive->Items.FindExact("META-INF\\MANIFEST.MF")->Size, 113);
   EXPECT_EQ(archive->Items.FindExact("tmp.class")->Size, 118);
   EXPECT_EQ(archive->Items.FindExact("tmp.class")->Date, EncodeDateTime(2007, 12, 3, 16, 32, 16, 0));
-  // The folder counts the archive's folder instead of the archive's bytes.
-  EXPECT_EQ(sub->GetSize(), 10 + archive->KeptSize);
+  // The folder counts the archive's members instead of the archive's bytes.
+  EXPECT_EQ(archive->GetSize(), archive->GetFilesSize());
+  EXPECT_EQ(sub->GetSize(), 10 + archive->GetFilesSize());
   EXPECT_EQ(v->Data()->KeptSize, 10 + zipSize + 50);
 
   // An archive that cannot be read is logged, and the walk goes on without

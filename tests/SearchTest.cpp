@@ -79,7 +79,7 @@ TEST_F(SearchTest, EmptyCriteriaListEveryEntryButNoVolume) {
   const TSearchRow& first = r.Rows[0];
   EXPECT_EQ(first.Item, a);
   EXPECT_EQ(first.Columns(TTextFormat{}),
-            (std::array<std::string, 11>{"a.txt", "txt", "CD 1", "CD 1\\", "1 500", FormatDate(Day(2023, 1, 2)), "",
+            (std::array<std::string, 11>{"a.txt", "txt", "CD 1", "CD 1\\", "1 500", FormatDateTime(Day(2023, 1, 2)), "",
                                          "one;two", "", "CD 1\\a.txt", "Shelf A"}));
   EXPECT_EQ(first.Picture, kRowFileTypePicture);
   EXPECT_EQ(first.Size, 1500);

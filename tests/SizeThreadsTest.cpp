@@ -7,6 +7,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "base/TextUtils.h"
+#include "exchange/Search.h"
 #include "tests/Fixture.h"
 
 namespace tw::test {
@@ -117,7 +119,7 @@ class SizeThreadsTest : public TLibraryTest {
   TFolderNode *volA, *music, *live, *onlyArchive, *mixed, *volB;
 };
 
-TEST_F(SizeThreadsTest, CountsFilesAndArchiveMembersButNotArchivesOrFolderEntries) {
+TEST_F(SizeThreadsTest, CountsFilesAndArchiveMembersButNotFolderEntries) {
   const struct {
     const char* name;
     bool wholeTree;
@@ -127,11 +129,11 @@ TEST_F(SizeThreadsTest, CountsFilesAndArchiveMembersButNotArchivesOrFolderEntrie
       {"folder with a subfolder", false, music, 10},
       {"leaf folder", false, live, 4},
       {"folder of one archive", false, onlyArchive, 70},
-      {"archive files in any case", false, mixed, 7},
-      {"volume", false, volA, 5 + 10 + 70 + 7},
+      {"archives never listed count with their bytes", false, mixed, 500 + 600 + 700 + 7},
+      {"volume", false, volA, 5 + 10 + 70 + 1807},
       {"volume with nested folders", false, volB, 3000},
-      {"whole tree", true, nullptr, 92 + 3000},
-      {"whole tree wins over a start node", true, live, 92 + 3000},
+      {"whole tree", true, nullptr, 1892 + 3000},
+      {"whole tree wins over a start node", true, live, 1892 + 3000},
       {"nothing given", false, nullptr, 0},
   };
   for (const auto& c : cases) {
@@ -142,13 +144,47 @@ TEST_F(SizeThreadsTest, CountsFilesAndArchiveMembersButNotArchivesOrFolderEntrie
   }
 }
 
+// Every size shown follows one rule: the volume tree's sizes, the workers of
+// the properties dialog and du, and the search counters give, for every
+// folder, the sum of the file entries of its branch found by a plain walk
+// (archive members in, listed archives' own bytes out, unlisted ones in).
+TEST_F(SizeThreadsTest, EveryShownSizeAgreesWithAWalkOfTheLibrary) {
+  TFolderNode* rar = AddFolder(volB, "b.rar", 900);
+  AddFile(rar, "docs\\a.txt", 200);
+  AddFile(rar, "b.txt", 300);
+  TFolderNode* zip = AddFolder(AddFolder(volB, "deep"), "c.ZIP", 4000);
+  AddFile(zip, "m", 1234);
+  const std::function<int64_t(const TFolderNode*)> walk = [&](const TFolderNode* node) {
+    int64_t total = 0;
+    for (const auto& item : node->Data()->Items)
+      if (!item->IsFolder) total += item->Size;
+    for (int i = 0; i < node->Count(); ++i) total += walk(node->Item(i));
+    return total;
+  };
+  int64_t library = 0;
+  for (int i = 0; i < Lib().Folders.TopCount(); ++i) library += walk(Lib().Folders.Top(i));
+  EXPECT_EQ(library, 4892 + 200 + 300 + 1234);
+  Lib().Folders.ForEach([&](TFolderNode* node) {
+    TRecorder rec;
+    const int64_t expected = walk(node);
+    EXPECT_EQ(node->Data()->GetSize(), expected) << node->Data()->GetPath();
+    EXPECT_EQ(Sum(nullptr, node, rec), expected) << node->Data()->GetPath();
+  });
+  TRecorder rec;
+  EXPECT_EQ(Sum(&Lib().Folders, nullptr, rec), library);
+  // Everything found: the counters add the files, not the folder entries.
+  TSearch search(*g, Lib());
+  const TSearchResult found = search.Run({});
+  EXPECT_EQ(found.Counters[0].Size, library);
+}
+
 TEST_F(SizeThreadsTest, ReportsOnTheWorkerFromZeroToTheFinalTotalThenEnds) {
   // Numbers only: the worker formats nothing and reads no option.
   TRecorder rec;
-  EXPECT_EQ(Sum(&Lib().Folders, nullptr, rec), 3092);
+  EXPECT_EQ(Sum(&Lib().Folders, nullptr, rec), 4892);
   ASSERT_GE(rec.Calls.size(), 2u);
   EXPECT_EQ(rec.Calls.front().Total, 0);
-  EXPECT_EQ(rec.Calls.back().Total, 3092);
+  EXPECT_EQ(rec.Calls.back().Total, 4892);
   for (size_t i = 1; i < rec.Calls.size(); ++i) EXPECT_GE(rec.Calls[i].Total, rec.Calls[i - 1].Total);
   for (const auto& c : rec.Calls) EXPECT_NE(c.Thread, std::this_thread::get_id());
   EXPECT_EQ(rec.Events.back(), "end");

@@ -144,6 +144,9 @@ TEST(FormatDate, ShortDateAndLongTimeOfTheLocale) {
   EXPECT_EQ(FormatDate(-1.25, c), "1899-12-29 06:00:00");
   // One millisecond past midnight is a time, though it shows as 00:00:00.
   EXPECT_EQ(FormatDate(EncodeDateTime(2000, 1, 1, 0, 0, 0, 1), c), "2000-01-01 00:00:00");
+  // For columns that line up, midnight keeps its time.
+  EXPECT_EQ(FormatDateTime(36526.0, c), "2000-01-01 00:00:00");
+  EXPECT_EQ(FormatDateTime(36526.5, c), "2000-01-01 12:00:00");
   EXPECT_EQ(IsoDateTime(EncodeDateTime(2026, 12, 11, 10, 20, 30, 0)), "2026-12-11T10:20:30");
   EXPECT_EQ(IsoDateTime(std::nan("")), "");
   EXPECT_EQ(FormatDate(std::nan(""), c), "");

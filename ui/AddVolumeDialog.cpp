@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QFormLayout>
@@ -231,9 +232,10 @@ int TAddVolumeDialog::Run(TLibObj& lib) {
   FillDrives();
   ReadRemembered();
   // The title and serial follow the folder even when its text stayed.
+  // Never the root of the file system unasked: the last folder used, else home.
+  if (edFolder->text().isEmpty()) edFolder->setText(QDir::homePath());
   FolderChanged();
   lv_Ext->Fill();
-  if (edFolder->text().isEmpty() || SPath(edFolder->text()) == DrivePath()) DriveChanged();
   edTitle->setFocus();
   return exec();
 }
@@ -322,16 +324,30 @@ void TAddVolumeDialog::DriveChanged() {
   if (i < 0 || i >= static_cast<int>(drives_.size())) return;
   const TDriveInfo drive = drives_[static_cast<size_t>(i)];
   edFolder->setText(QPath(drive.RootPath));
-  // A medium without a label keeps its path as the title.
-  if (!cbIncr->isChecked() && !drive.Label.empty()) edTitle->setText(Q(drive.Label));
-  edser->setText(Q(Media.SerialOf(drive.RootPath)));
+  FolderChanged();
 }
 
 void TAddVolumeDialog::FolderChanged() {
   const std::string folder = SPath(edFolder->text());
   if (folder.empty()) return;
-  if (!cbIncr->isChecked()) edTitle->setText(edFolder->text());
+  if (!cbIncr->isChecked()) edTitle->setText(Q(ProposedTitle(folder)));
   edser->setText(Q(Media.SerialOf(folder)));
+}
+
+std::string TAddVolumeDialog::ProposedTitle(const std::string& folder) const {
+  // The root of a labelled medium goes by its label.
+  const int drive = DriveHolding(drives_, folder);
+  if (drive >= 0) {
+    const TDriveInfo& medium = drives_[static_cast<size_t>(drive)];
+    if (!medium.Label.empty() && AddSlash(medium.RootPath) == AddSlash(folder)) return medium.Label;
+  }
+  // Else the folder's own name; the root of the file system has none and
+  // keeps its path.
+  std::string path = folder;
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  const size_t slash = path.rfind('/');
+  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  return name.empty() ? path : name;
 }
 
 void TAddVolumeDialog::Browse() {

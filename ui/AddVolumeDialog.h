@@ -69,6 +69,9 @@ class TAddVolumeDialog : public QDialog {
   void WriteRemembered();
   void DriveChanged();
   void FolderChanged();
+  // The title offered for a folder: the medium's label at its root, else
+  // the folder's own name.
+  std::string ProposedTitle(const std::string& folder) const;
   void Browse();
   void OpenFolder();
   void TakeChoices();

@@ -1,5 +1,7 @@
 #include "ui/DialogPlacement.h"
 
+#include <algorithm>
+
 #include <QTreeView>
 #include <QWidget>
 
@@ -42,6 +44,27 @@ void WidenColumnsToContents(QTreeView& list, int columns) {
     const int kept = list.columnWidth(c);
     list.resizeColumnToContents(c);
     if (list.columnWidth(c) < kept) list.setColumnWidth(c, kept);
+  }
+}
+
+void YieldWidthToFit(QTreeView& list, int lastColumn, const std::vector<int>& yielding, int narrowest) {
+  int used = 0;
+  for (int c = 0; c <= lastColumn; ++c) used += list.columnWidth(c);
+  const int excess = used - list.viewport()->width();
+  if (excess <= 0) return;
+  int spare = 0;
+  for (int c : yielding) spare += std::max(0, list.columnWidth(c) - narrowest);
+  if (spare == 0) return;
+  // Each yielding column gives up its share of the excess, by what it has
+  // to spare; the last one takes the rounding.
+  int left = std::min(excess, spare);
+  const int cut = left;
+  for (size_t i = 0; i < yielding.size(); ++i) {
+    const int c = yielding[i];
+    const int own = std::max(0, list.columnWidth(c) - narrowest);
+    const int share = i + 1 == yielding.size() ? std::min(left, own) : cut * own / spare;
+    list.setColumnWidth(c, list.columnWidth(c) - share);
+    left -= share;
   }
 }
 

@@ -3,6 +3,8 @@
 // of a list's columns before any were kept. Window's thread only.
 #pragma once
 
+#include <vector>
+
 class QRect;
 class QTreeView;
 class QWidget;
@@ -22,5 +24,8 @@ TPlacement PlacementOf(const QRect& r, bool maximized = false);
 // and narrows none; the view measures the rows in sight only, however many
 // there are.
 void WidenColumnsToContents(QTreeView& list, int columns);
+// Narrows the `yielding` columns (down to `narrowest`) until the columns up
+// to `lastColumn` fit the list's width, so that they show without scrolling.
+void YieldWidthToFit(QTreeView& list, int lastColumn, const std::vector<int>& yielding, int narrowest);
 
 }  // namespace tw

@@ -228,7 +228,7 @@ TfrmExport::TfrmExport(TGlobalData& g, QWidget* parent) : QDialog(parent), g_(g)
   form->addRow(cbFolders);
   cbFldProp = new QCheckBox("Show &Total Properties", this);
   cbFldProp->setObjectName("cbFldProp");
-  cbOnlyFld = new QCheckBox("&Only Foders", this);
+  cbOnlyFld = new QCheckBox("&Only Folders", this);
   cbOnlyFld->setObjectName("cbOnlyFld");
   // The two folder options sit below the switch that enables them.
   auto* folderOptions = new QVBoxLayout;

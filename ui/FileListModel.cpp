@@ -123,7 +123,7 @@ QString TFileListModel::Text(const TLibFolderItem& item, int column) const {
     case ColName: return Q(item.Name);
     case ColType: return Q(item.GetExtension());
     case ColSize: return Q(FormatSize(g_.SizeUnit, static_cast<double>(item.Size), g_.TextFormat()));
-    case ColDate: return Q(FormatDate(item.Date));
+    case ColDate: return Q(FormatDateTime(item.Date));
     case ColCategory: return Q(item.Category);
     case ColComments: return Q(JoinLines(item.Comments, g_.NewLineSeparator));
     default: return {};

@@ -66,7 +66,38 @@ TBar::TBar(const QString& name, int fields, QWidget* parent) : QWidget(parent) {
 void TBar::SetText(int field, const QString& text) {
   if (field < 0 || field >= static_cast<int>(fields_.size())) return;
   texts_[static_cast<size_t>(field)] = text;
-  Elide(field);
+  Share();
+}
+
+void TBar::Share() {
+  // Equal halves would cut a long size in a narrow bar while a short count
+  // keeps room it does not need.
+  auto* row = qobject_cast<QHBoxLayout*>(layout());
+  const int n = static_cast<int>(fields_.size());
+  if (row && n > 1) {
+    const QMargins margins = row->contentsMargins();
+    const int available = std::max(n, width() - margins.left() - margins.right() - row->spacing() * (n - 1));
+    std::vector<int> need(static_cast<size_t>(n));
+    int sum = 0;
+    for (int i = 0; i < n; ++i) {
+      const QLabel* label = fields_[static_cast<size_t>(i)];
+      need[static_cast<size_t>(i)] = label->fontMetrics().horizontalAdvance(texts_[static_cast<size_t>(i)]) + 2;
+      sum += need[static_cast<size_t>(i)];
+    }
+    if (sum > available) {
+      int& last = need.back();
+      const int others = sum - last;
+      last = std::min(last, std::max(1, available - 10 * (n - 1)));
+      const int rest = available - last;
+      for (int i = 0; i + 1 < n; ++i) {
+        int& w = need[static_cast<size_t>(i)];
+        w = others > 0 ? w * rest / others : 1;
+      }
+    }
+    for (int i = 0; i < n; ++i) row->setStretch(i, std::max(1, need[static_cast<size_t>(i)]));
+    row->activate();
+  }
+  for (int i = 0; i < n; ++i) Elide(i);
 }
 
 QString TBar::Text(int field) const {
@@ -84,7 +115,7 @@ void TBar::Elide(int field) {
 
 void TBar::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
-  for (int i = 0; i < static_cast<int>(fields_.size()); ++i) Elide(i);
+  Share();
 }
 
 // --- construction ---

@@ -8,10 +8,12 @@
 // thread only; the library is read here only while no operation has it busy.
 #pragma once
 
+#include <QDesktopServices>
 #include <QHash>
 #include <QMainWindow>
 #include <QSet>
 #include <QStringList>
+#include <QUrl>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -183,6 +185,7 @@ class TMainWindow : public QMainWindow {
   void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   friend class TWindowHost;
@@ -217,6 +220,9 @@ class TMainWindow : public QMainWindow {
   void SaveWindowLayout();
   void SavePlacements();
   void RestorePlacements();
+  // Gives the splitters the remembered panel sizes; only right once they
+  // have their final extent, so a hidden window waits for its first show.
+  void ApplyPanelSizes();
   void RestoreWindowLayout();
 
   TGlobalData& g_;
@@ -286,6 +292,7 @@ class TMainWindow : public QMainWindow {
   bool browsable_ = false;
   int lastTabShown_ = -1;
   bool fitColumnsOnce_ = false;
+  bool panelSizesPending_ = false;
   QString startFile_;
 
   // --- collections tree: commands, drops and following the other views
@@ -431,8 +438,12 @@ class TMainWindow : public QMainWindow {
   void ExportLanguageCommand();
   // Load Original Language: the built-in texts again.
   void RestoreLanguageCommand();
-  // Help > Contents: the manual page of the language in the browser.
+  // Help > Contents: the manual page of the language in the browser; the
+  // log names the page, and a box does too when the desktop cannot open it.
   void ShowHelp();
+  // Hands an address to the desktop; false when no program took it. Tests
+  // put a desktop of their own here.
+  std::function<bool(const QUrl&)> OpenUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
 
  private:
   // The translator, the Languages menu and the language and help commands.
@@ -467,6 +478,9 @@ class TBar : public QWidget {
 
  private:
   void Elide(int field);
+  // Divides the bar among the fields by their texts' widths; when the bar
+  // is too narrow for all, the last field (the size) is kept whole first.
+  void Share();
   std::vector<QLabel*> fields_;
   std::vector<QString> texts_;
 };

@@ -2,7 +2,6 @@
 // Current Language, Load Original Language), the language applied at start,
 // and the manual behind Help > Contents and F1.
 #include <QAction>
-#include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMenu>
@@ -104,7 +103,10 @@ void TMainWindow::ShowHelp() {
     ShowError(Q(Format(g_.GetText("errFNF"), {S(page)})));
     return;
   }
-  QDesktopServices::openUrl(QUrl::fromLocalFile(page));
+  // The desktop may take the page and still show nothing (no browser behind
+  // its opener): the log names the page in every case.
+  g_.AddMessage(Format(g_.GetText("msgsManual"), {S(page)}));
+  if (!OpenUrl(QUrl::fromLocalFile(page))) ShowError(Q(Format(g_.GetText("errManualNotOpened"), {S(page)})));
 }
 
 }  // namespace tw

@@ -111,18 +111,32 @@ void TMainWindow::RestorePlacements() {
     setGeometry(main->NormPosLeft, main->NormPosTop, Width(*main), Height(*main));
     if (main->ShowCmd == 3) setWindowState(windowState() | Qt::WindowMaximized);
   }
-  if (const auto& tree = g_.Layout.TabPanel; tree && Width(*tree) > 0) {
-    const int total = std::max(SpltCol->width(), width());
-    SpltCol->setSizes({Width(*tree), std::max(100, total - Width(*tree))});
-  }
-  if (const auto& messages = g_.Layout.MessagesPanel; messages && Height(*messages) > 0) {
-    const int total = std::max(spltMsgs->height(), height() / 2);
-    spltMsgs->setSizes({std::max(100, total - Height(*messages)), Height(*messages)});
-  }
-  if (const auto& info = g_.Layout.InfoPanel; info && Height(*info) > 0) {
-    const int total = std::max(spltInfo->height(), height() / 2);
-    spltInfo->setSizes({std::max(100, total - Height(*info)), Height(*info)});
-  }
+  panelSizesPending_ = true;
+  if (isVisible()) ApplyPanelSizes();
+}
+
+void TMainWindow::ApplyPanelSizes() {
+  panelSizesPending_ = false;
+  // Each splitter gets the remembered panel's extent and the rest of its own
+  // extent, so the panels come back as they were left, start after start.
+  // A splitter measured before the window's layout would scale the sizes by
+  // its stretch factors at the first show and grow the panel every time.
+  auto place = [](QSplitter* splitter, int kept, bool keptFirst) {
+    const QList<int> sizes = splitter->sizes();
+    if (sizes.size() != 2 || kept <= 0) return;
+    const int total = sizes[0] + sizes[1];
+    const int other = std::max(0, total - kept);
+    splitter->setSizes(keptFirst ? QList<int>{kept, other} : QList<int>{other, kept});
+  };
+  if (const auto& tree = g_.Layout.TabPanel; tree) place(SpltCol, Width(*tree), true);
+  if (const auto& messages = g_.Layout.MessagesPanel; messages && panMessages->isVisible())
+    place(spltMsgs, Height(*messages), false);
+  if (const auto& info = g_.Layout.InfoPanel; info && panInfo->isVisible()) place(spltInfo, Height(*info), false);
+}
+
+void TMainWindow::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (panelSizesPending_) ApplyPanelSizes();
 }
 
 }  // namespace tw

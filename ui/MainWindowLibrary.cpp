@@ -175,6 +175,7 @@ void TMainWindow::AttachLibrary() {
   treeModel_->SetLibrary(g_.CurrentLibrary.get());
   listModel_->SetFolder(nullptr);
   AttachCollections();
+  UpdateInfoPanel();
 }
 
 void TMainWindow::CloseLibrary() {

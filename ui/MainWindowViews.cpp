@@ -109,6 +109,7 @@ void TMainWindow::FillList() {
   TLibFolder* folder = node ? node->Data() : nullptr;
   if (!folder) {
     listModel_->SetFolder(nullptr);
+    UpdateInfoPanel();
     return;
   }
   listModel_->SetFolder(folder);
@@ -119,6 +120,14 @@ void TMainWindow::FillList() {
     // its texts would not fit.
     fitColumnsOnce_ = false;
     WidenColumnsToContents(*lvDetails, TFileListModel::ColumnCount);
+    YieldWidthToFit(*lvDetails, TFileListModel::ColDate, {TFileListModel::ColName}, 120);
+  } else if (folder->Items.Count() > 0) {
+    // Every list shown widens the columns up to Date where their texts would
+    // be cut; a long name gives width back so that Size and Date stay in sight.
+    // Name never ends narrower than it was left.
+    const int nameWidth = lvDetails->columnWidth(TFileListModel::ColName);
+    WidenColumnsToContents(*lvDetails, TFileListModel::ColDate + 1);
+    YieldWidthToFit(*lvDetails, TFileListModel::ColDate, {TFileListModel::ColName}, nameWidth);
   }
   const TTextFormat format = g_.TextFormat();
   auto size = [&](int64_t bytes) { return FormatSize(g_.SizeUnit, static_cast<double>(bytes), format); };
@@ -169,12 +178,19 @@ void TMainWindow::UpdateInfoPanel() {
       }
       return;
     }
+    // Folders carry no tags: the grid must not keep the last file's.
+    infovle->setRowCount(0);
     if (TFolderNode* node = SelectedFolderNode(); node && node->Data()) {
       const TLibFolder* folder = node->Data();
       infolblCat->setText(Q(Format(g_.GetText("InfoCat"), {folder->Category})));
       infolblLoc->setText(Q(Format(g_.GetText("InfoLoc"), {folder->Location})));
       infomemo->setPlainText(Q(folder->Comments));
+      return;
     }
+    // Nothing selected (a new or another library): nothing of the old one stays.
+    infolblCat->clear();
+    infolblLoc->clear();
+    infomemo->clear();
   } catch (...) {
     infolblCat->clear();
     infolblLoc->clear();

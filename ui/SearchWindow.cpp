@@ -150,9 +150,15 @@ TfrmSearch::TfrmSearch(TMainWindow& main)
   BuildCommands();
   // Prepared while the window is hidden, so that the translator and the
   // tests see the window as the user first does.
-  static constexpr std::array<int, kSearchColumnCount> kWidths{200, 50, 110, 220, 80, 160, 100, 150, 80, 320, 100};
-  for (QTreeView* list : {slv, slvdup})
+  static constexpr std::array<int, kSearchColumnCount> kWidths{200, 50, 110, 220, 100, 150, 100, 150, 80, 320, 100};
+  for (QTreeView* list : {slv, slvdup}) {
     for (int c = 0; c < kSearchColumnCount; ++c) list->setColumnWidth(c, kWidths[static_cast<size_t>(c)]);
+    // Size and Date right after the name, then Path: a long path widens its
+    // column without pushing them out of sight.
+    QHeaderView* header = list->header();
+    int at = 1;
+    for (int c : {scSize, scDate, scPath}) header->moveSection(header->visualIndex(c), at++);
+  }
   FollowChecks();
   ShowVisibleList();
   resize(860, 600);

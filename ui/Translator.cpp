@@ -9,6 +9,8 @@
 #include <QHeaderView>
 #include <QIcon>
 #include <QLabel>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMenu>
 #include <QStackedWidget>
 #include <QTabBar>
@@ -16,6 +18,7 @@
 #include <QTableView>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTranslator>
 #include <QTreeView>
 #include <algorithm>
 #include <set>
@@ -323,7 +326,28 @@ void TTranslator::Apply() {
   ++generation_;
   for (QWidget* window : Windows()) TranslateWindow(window);
   TranslateMessages();
+  ApplyQtTexts();
   emit Applied();
+}
+
+void TTranslator::ApplyQtTexts() {
+  if (qtTexts_) {
+    QCoreApplication::removeTranslator(qtTexts_.get());
+    qtTexts_.reset();
+  }
+  // The language names its locale in the message table; the built-in texts
+  // are Qt's own English.
+  const QString locale = Q(g_.GetText("infoLocale"));
+  if (locale.isEmpty() || locale == QLatin1String("en")) return;
+  auto texts = std::make_unique<QTranslator>();
+  // Without Qt's translation files (a system without them installed) its
+  // buttons and key names stay English; the program's own texts do not
+  // depend on them, so the language is applied all the same.
+  if (!texts->load(QLocale(locale), QStringLiteral("qtbase"), QStringLiteral("_"),
+                   QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    return;
+  QCoreApplication::installTranslator(texts.get());
+  qtTexts_ = std::move(texts);
 }
 
 bool TTranslator::eventFilter(QObject* watched, QEvent* event) {

@@ -18,12 +18,14 @@
 #include <QSet>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "state/Language.h"
 
 class QMenu;
+class QTranslator;
 class QWidget;
 
 namespace tw {
@@ -95,6 +97,8 @@ class TTranslator : public QObject {
   QList<QWidget*> Windows() const;
   void TranslateWindow(QWidget* window);
   void TranslateMessages();
+  // Qt's own texts (standard buttons, key names) in the language's locale.
+  void ApplyQtTexts();
 
   TGlobalData& g_;
   QPointer<QWidget> main_;
@@ -106,6 +110,8 @@ class TTranslator : public QObject {
   // Counts the applications of a language: a window that has not seen the
   // last one gets it when it is first shown.
   int generation_ = 0;
+  // Qt's translations for the language's locale while one is installed.
+  std::unique_ptr<QTranslator> qtTexts_;
 };
 
 }  // namespace tw

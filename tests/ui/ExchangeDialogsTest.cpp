@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTimer>
@@ -19,6 +20,7 @@
 
 #include "exchange/Export.h"
 #include "state/Commands.h"
+#include "state/Language.h"
 #include "tests/ui/DialogDriver.h"
 #include "tests/ui/LibraryBuilder.h"
 #include "tests/ui/WindowFixture.h"
@@ -26,6 +28,7 @@
 #include "ui/ImportDialog.h"
 #include "ui/MainWindow.h"
 #include "ui/Text.h"
+#include "ui/Translator.h"
 
 using namespace tw;
 using namespace tw::test;
@@ -127,6 +130,7 @@ class ExchangeDialogsTest : public QObject {
   void ExportThenImportRoundTrips();
   void ExportWithTheDefaultsImportsBackTheSameLibrary();
   void ExportRefusesTheLibraryFile();
+  void OnlyFoldersIsSpelledRightInEveryLanguage();
 };
 
 void ExchangeDialogsTest::ExportChoicesMakeTheToolsRequest_data() {
@@ -385,6 +389,24 @@ void ExchangeDialogsTest::ExportRefusesTheLibraryFile() {
   QCOMPARE(ReadAll(file), saved);
   QCOMPARE(f.Messages.size(), size_t{1});
   QCOMPARE(Q(f.Messages.front().first), file + " is the open library itself; give another file to write");
+}
+
+void ExchangeDialogsTest::OnlyFoldersIsSpelledRightInEveryLanguage() {
+  TWindowFixture f;
+  TMainWindow& w = *f.window;
+  w.LoadLanguage();
+  QCheckBox* onlyFolders = w.ExportDialog().cbOnlyFld;
+  QCOMPARE(onlyFolders->text(), QString("&Only Folders"));
+  // Language files address the box by its component name, which stays.
+  const std::vector<std::string> builtIn =
+      TLanguageFile::Load(w.Translator().UserFolder() + "OriginalLanguage.bab").Lines();
+  QVERIFY(std::find(builtIn.begin(), builtIn.end(), "frmExport.cbOnlyFld=&Only Folders") != builtIn.end());
+  QAction* german = nullptr;
+  for (QAction* a : w.Menu("miLanguages")->actions())
+    if (a->text() == "Deutsch") german = a;
+  QVERIFY(german);
+  german->trigger();
+  QCOMPARE(onlyFolders->text(), QString("&Nur Ordner"));
 }
 
 QTEST_MAIN(ExchangeDialogsTest)

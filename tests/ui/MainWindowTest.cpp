@@ -1,6 +1,8 @@
 // The main window end to end: a library opened, browsed, sorted, edited and
 // closed through the real window.
 #include <QAbstractItemModelTester>
+#include <QAction>
+#include <QFile>
 #include <QHeaderView>
 #include <QLabel>
 #include <QListView>
@@ -36,7 +38,7 @@ void WriteSample(const std::string& file) {
   File(lib, b, "inner.txt", 10);
   Folder(lib, discB, "a.zip");
   File(lib, discB, "c.txt", 300, 40100, "Docs");
-  File(lib, discB, "d.mp3", 2000, 40050, "Music");
+  File(lib, discB, "d.mp3", 2000, 40050, "Music")->TagInfo.Tags = {"Title=Song", "Artist=Band"};
   TFolderNode* discA = Volume(lib, "Disc A");
   File(lib, discA, "only.txt", 5);
   lib.RecountTotals();
@@ -73,6 +75,12 @@ class MainWindowTest : public QObject {
   void BusyLibraryKeepsTheSelection();
   void SaveOnTheWorkerLeavesTheViewsUsable();
   void IconStylesLayOutInBatches();
+  void AFileThatIsNoLibraryIsNamedSo_data();
+  void AFileThatIsNoLibraryIsNamedSo();
+  void TagsGoWithTheFile_data();
+  void TagsGoWithTheFile();
+  void PanelsComeBackAsLeftStartAfterStart();
+  void ColumnsAndBarsShowTheirWholeTexts();
 };
 
 void MainWindowTest::OpenFillsTreeListBarsAndInfo() {
@@ -550,6 +558,166 @@ void MainWindowTest::IconStylesLayOutInBatches() {
   }
   w.Command("miFView3")->trigger();
   QCOMPARE(w.ListView(), static_cast<QAbstractItemView*>(w.lvDetails));
+}
+
+void MainWindowTest::AFileThatIsNoLibraryIsNamedSo_data() {
+  QTest::addColumn<QString>("language");
+  QTest::addColumn<QString>("message");
+  QTest::newRow("built-in texts") << "" << "%1 is not a Tarnwex library";
+  QTest::newRow("German") << "Deutsch" << "%1 ist keine Tarnwex-Bibliothek";
+}
+
+void MainWindowTest::AFileThatIsNoLibraryIsNamedSo() {
+  QFETCH(QString, language);
+  QFETCH(QString, message);
+  TWindowFixture f;
+  TMainWindow& w = *f.window;
+  const QString sample = f.Path("sample.twl");
+  WriteSample(S(sample));
+  f.Open(sample);
+  if (!language.isEmpty()) {
+    w.LoadLanguage();
+    QAction* entry = nullptr;
+    for (QAction* a : w.Menu("miLanguages")->actions())
+      if (a->text() == language) entry = a;
+    QVERIFY(entry);
+    entry->trigger();
+  }
+  // A text file: its first bytes read as a length of 1667318306.
+  const QString text = f.Path("notes.twl");
+  QFile out(text);
+  QVERIFY(out.open(QIODevice::WriteOnly));
+  out.write(QByteArray("base camp notes\n").repeated(100));
+  out.close();
+  f.Messages.clear();
+  w.OpenLibrary(text, true);
+  f.Wait();
+  QCOMPARE(f.Messages.size(), size_t(1));
+  QCOMPARE(Q(f.Messages[0].first), message.arg(text));
+  // The open library stays as it was.
+  QCOMPARE(w.Library().FileName, S(sample));
+  QCOMPARE(w.tvNodes->model()->rowCount(), 2);
+}
+
+
+// The Tags page shows the tags of the file in hand and nothing once no file
+// is: not after a volume is selected, a new library or another one opened.
+void MainWindowTest::TagsGoWithTheFile_data() {
+  QTest::addColumn<QString>("step");
+  QTest::newRow("a volume selected") << "volume";
+  QTest::newRow("Library > New") << "new";
+  QTest::newRow("another library opened") << "open";
+}
+
+void MainWindowTest::TagsGoWithTheFile() {
+  QFETCH(QString, step);
+  TWindowFixture f;
+  const QString file = f.Path("sample.twl");
+  WriteSample(S(file));
+  f.Open(file);
+  TMainWindow& w = *f.window;
+  w.SelectFolderNode(w.Library().Folders.Top(1));
+  QAbstractItemModel* list = w.lvDetails->model();
+  const int mp3 = int(Column(list, 0).indexOf("d.mp3"));
+  w.lvDetails->setFocus();
+  w.lvDetails->setCurrentIndex(list->index(mp3, 0));
+  QCOMPARE(w.infovle->rowCount(), 2);
+  QCOMPARE(w.infolblCat->text(), QString("Category: Music"));
+
+  if (step == "volume") {
+    w.SelectFolderNode(w.Library().Folders.Top(0));
+    QCOMPARE(w.sb_fp->Text(0), QString("[Disc A]\\"));
+    QCOMPARE(w.infolblCat->text(), QString("Category: "));
+  } else if (step == "new") {
+    f.Answers = {TMsgAnswer::Yes};  // "Create New?"
+    w.Command("miNew")->trigger();
+    QCOMPARE(w.tvNodes->model()->rowCount(), 0);
+    QVERIFY(!w.infolblCat->text().contains("Music"));
+  } else {
+    TLibObj other;
+    File(other, Volume(other, "Disc C"), "e.txt", 1, 0, "Misc");
+    TQuietOperation op;
+    other.SaveLibrary(S(f.Path("other.twl")), op);
+    f.Open(f.Path("other.twl"));
+    QCOMPARE(w.tvNodes->model()->rowCount(), 1);
+    QVERIFY(!w.infolblCat->text().contains("Music"));
+  }
+  QCOMPARE(w.infovle->rowCount(), 0);
+  QVERIFY(w.infomemo->toPlainText().isEmpty());
+}
+
+// The messages pane, the information panel and the tree panel keep the
+// sizes they were left with, start after start.
+void MainWindowTest::PanelsComeBackAsLeftStartAfterStart() {
+  TWindowFixture f;
+  TMainWindow* w = f.window.get();
+  w->setGeometry(40, 50, 900, 640);
+  if (!w->Command("miViewMessages")->isChecked()) w->Command("miViewMessages")->trigger();
+  if (!w->Command("miInfobar")->isChecked()) w->Command("miInfobar")->trigger();
+  QApplication::processEvents();
+  QVERIFY(w->panMessages->isVisible());
+  QVERIFY(w->panInfo->isVisible());
+  w->spltMsgs->setSizes({w->spltMsgs->height() - 90, 90});
+  w->spltInfo->setSizes({w->spltInfo->height() - 130, 130});
+  w->SpltCol->setSizes({310, w->SpltCol->width() - 310});
+  QApplication::processEvents();
+  const QList<int> messages = w->spltMsgs->sizes();
+  const QList<int> info = w->spltInfo->sizes();
+  const QList<int> tree = w->SpltCol->sizes();
+  for (int start = 1; start <= 3; ++start) {
+    QVERIFY(f.Restart());
+    w = f.window.get();
+    QApplication::processEvents();
+    QCOMPARE(w->geometry().size(), QSize(900, 640));
+    QCOMPARE(w->spltMsgs->sizes(), messages);
+    QCOMPARE(w->spltInfo->sizes(), info);
+    QCOMPARE(w->SpltCol->sizes(), tree);
+  }
+}
+
+// A list shown widens Name, Type, Size and Date to their texts also when
+// narrower widths were kept, a date at midnight keeps its time, and the
+// size under the tree is shown whole in the narrow Mixed tab.
+void MainWindowTest::ColumnsAndBarsShowTheirWholeTexts() {
+  TWindowFixture f;
+  for (int c : {TFileListModel::ColType, TFileListModel::ColSize, TFileListModel::ColDate})
+    f.window->lvDetails->setColumnWidth(c, 24);
+  QVERIFY(f.Restart());
+  TMainWindow& w = *f.window;
+  QVERIFY(w.lvDetails->columnWidth(TFileListModel::ColSize) < 40);  // the narrow width was kept
+  const QString file = f.Path("sizes.twl");
+  {
+    TLibObj lib;
+    TFolderNode* v = Volume(lib, "Archive disc");
+    File(lib, v, "report.abs-backup", 126500, 45000);  // 2023-03-15 at midnight
+    File(lib, v, "movie.mkv", 272767308587, 45000.5);
+    TQuietOperation op;
+    lib.SaveLibrary(S(file), op);
+  }
+  f.Open(file);
+  w.SelectTab(1);
+  w.SelectFolderNode(w.Library().Folders.Top(0));
+  QApplication::processEvents();
+  QTreeView* list = w.lvDetails;
+  for (int c : {TFileListModel::ColName, TFileListModel::ColType, TFileListModel::ColSize, TFileListModel::ColDate}) {
+    const int shown = list->columnWidth(c);
+    list->resizeColumnToContents(c);  // the width the texts need
+    QVERIFY2(shown >= list->columnWidth(c), qPrintable(QString::number(c)));
+    list->setColumnWidth(c, shown);
+  }
+  const QStringList dates = Column(list->model(), TFileListModel::ColDate);
+  QCOMPARE(dates[0].size(), dates[1].size());
+
+  w.SelectTab(2);
+  w.SelectFolderNode(w.Library().Folders.Top(0));
+  QApplication::processEvents();
+  QCOMPARE(w.sb_tree->Text(1), QString("Size: 272 767 435 087"));
+  for (TBar* bar : {w.sb_tree, w.sb_colL}) {
+    if (!bar->isVisible()) continue;
+    const auto* field = bar->findChild<QLabel*>(bar->objectName() + "1");
+    QVERIFY(field);
+    QCOMPARE(field->text(), bar->Text(1));
+  }
 }
 
 QTEST_MAIN(MainWindowTest)

@@ -6,6 +6,8 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -79,7 +81,7 @@ class PrintCoverTest : public QObject {
   void coverFramesAndSpineLines();
   void frontLinesStopAtTheLastThatFits();
   void backLinesEndAboveTheBottomLine();
-  void leftSpineIsShortenedRightIsNot();
+  void spineTextsFitTheSpine();
   void bottomLineIsCentredWhenGiven();
   void numbering_data();
   void numbering();
@@ -87,6 +89,7 @@ class PrintCoverTest : public QObject {
   void resetDataFollowsTheMainWindow();
   void zoomChoicesAndLayouts();
   void fontComesFromAndGoesBackToTheSettings();
+  void defaultFontIsInstalledAndReadable();
   void printWritesTheFirstPageIntoAPdf();
 };
 
@@ -155,31 +158,45 @@ void PrintCoverTest::backLinesEndAboveTheBottomLine() {
   QVERIFY(layout.BackLines.back().Box.bottom() + 50 >= layout.BottomBox.top());
 }
 
-void PrintCoverTest::leftSpineIsShortenedRightIsNot() {
+void PrintCoverTest::spineTextsFitTheSpine() {
   TPrintPreview preview;
   SetUpLikeTheWindow(preview);
   const TCoverTexts texts = CoverTexts();
   const TCoverLayout layout = LayoutCover(texts, preview.PageBounds(), preview.Font());
-  // 28 points do not fit the 7 mm spine: 26 points (91 units).
-  QCOMPARE(layout.SpineFont.pixelSize(), 91);
+  // Across the 7 mm spine with half a millimetre to each fold, as large as
+  // that allows.
   const QFontMetrics spine(layout.SpineFont);
-  QVERIFY(layout.LeftText.size() < kLongSpine.size());
-  QVERIFY(kLongSpine.startsWith(layout.LeftText));
-  QVERIFY(spine.horizontalAdvance(layout.LeftText) <= 1075);
-  QVERIFY(spine.horizontalAdvance(kLongSpine.left(layout.LeftText.size() + 1)) > 1075);
-  QCOMPARE(layout.RightText, kLongSpine);
+  QVERIFY2(spine.height() <= 60, qPrintable(QString::number(spine.height())));
+  int points = 28;
+  while (points > 1 && FontOfPoints(preview.Font(), points).pixelSize() != layout.SpineFont.pixelSize()) --points;
+  QVERIFY(points < 28);
+  QVERIFY(QFontMetrics(FontOfPoints(preview.Font(), points + 1)).height() > 60);
+  // Both texts are shortened to the spine's length less its margins.
+  for (const QString& text : {layout.LeftText, layout.RightText}) {
+    QVERIFY(text.size() < kLongSpine.size());
+    QVERIFY(kLongSpine.startsWith(text));
+    QVERIFY(spine.horizontalAdvance(text) <= 1075);
+    QVERIFY(spine.horizontalAdvance(kLongSpine.left(text.size() + 1)) > 1075);
+  }
 
   DrawCover(preview, texts);
   const QImage page = PageImage(preview, 1);
   // Reading upwards from 5 mm above the back's bottom, within the back's
   // height less the margins; the right one reads downwards from 5 mm below
-  // the back's top and runs on past its bottom.
+  // the back's top and ends as far above its bottom.
   const QRect left = InkIn(page, QRect(300, 1276, 56, 1173));  // above the back's bottom line
   QVERIFY2(left.bottom() <= 2400 && left.bottom() > 2350, qPrintable(QString::number(left.bottom())));
   QVERIFY2(left.top() >= 1325 && left.top() < 1425, qPrintable(QString::number(left.top())));
-  const QRect right = InkIn(page, QRect(1745, 1276, 56, 1690));
+  const QRect right = InkIn(page, QRect(1745, 1276, 56, 1173));  // above the back's bottom line
   QVERIFY2(right.top() >= 1325 && right.top() < 1375, qPrintable(QString::number(right.top())));
-  QVERIFY2(right.bottom() > 2450, qPrintable(QString::number(right.bottom())));
+  QVERIFY2(right.bottom() <= 2400 && right.bottom() > 2350, qPrintable(QString::number(right.bottom())));
+  QVERIFY(InkIn(page, QRect(1745, 2451, 56, 300)).isEmpty());  // nothing past the insert's edge
+  // Nothing of them beside the folds: the spine lines stand at x 362 and
+  // 1737, the back's own lines begin 5 mm further in.
+  QVERIFY(InkIn(page, QRect(364, 1276, 40, 1173)).isEmpty());
+  QVERIFY(InkIn(page, QRect(1696, 1276, 40, 1173)).isEmpty());
+  QVERIFY(InkIn(page, QRect(293, 1276, 68, 1173)).left() > 293);
+  QVERIFY(InkIn(page, QRect(1738, 1276, 68, 1173)).right() < 1805);
 }
 
 void PrintCoverTest::bottomLineIsCentredWhenGiven() {
@@ -275,7 +292,7 @@ void PrintCoverTest::resetDataFollowsTheMainWindow() {
   for (const QString& name : commands) QVERIFY2(w.Command(name)->isEnabled(), qPrintable(name));
 
   const QString bottom =
-      Q(FormatDate(40000)) + " " + Q(FormatSize(f.g->SizeUnit, 7168, f.g->TextFormat()));
+      Q(FormatDate(40000)) + " " + Q(FormatSize(f.g->SizeUnit, 7168, f.g->TextFormat())) + " bytes";
   bool shownOnce = false;
   WhenShown<TfrmPrintCover>([&](TfrmPrintCover* cover) {
     shownOnce = true;
@@ -355,6 +372,24 @@ void PrintCoverTest::fontComesFromAndGoesBackToTheSettings() {
   QCOMPARE(g.PrintFontSize, 9);
   QCOMPARE(g.PrintFontColor, 0xff0000);
   QCOMPARE(g.PrintFontStyle, (std::array<bool, 4>{false, true, false, false}));
+}
+
+void PrintCoverTest::defaultFontIsInstalledAndReadable() {
+  // Nothing stored, and a stored font this system does not have.
+  for (const char* stored : {"", "No Such Typeface Anywhere"}) {
+    TWindowFixture f;
+    f.g->PrintFontName = stored;
+    f.g->PrintFontSize = 6;
+    TfrmPrintCover& cover = PrintCoverWindow(*f.window);
+    const QFont font = cover.PrintFont();
+    QVERIFY2(QFontDatabase::hasFamily(font.family()), qPrintable(font.family()));
+    QCOMPARE(QFontInfo(font).family(), font.family());
+    QVERIFY(font.pointSize() >= 8);
+    // The list's lines are drawn at that size: 8 points are 28 units.
+    QVERIFY(cover.Preview->Font().pixelSize() >= 28);
+    QVERIFY(LineStep(cover.Preview->Font()) >= 35);
+    cover.reject();
+  }
 }
 
 void PrintCoverTest::printWritesTheFirstPageIntoAPdf() {

@@ -35,6 +35,7 @@
 #include "ui/PropertiesDialog.h"
 #include "ui/SearchResultModel.h"
 #include "ui/SearchWindow.h"
+#include "base/TextUtils.h"
 #include "ui/Text.h"
 
 using namespace tw;
@@ -123,6 +124,7 @@ class SearchWindowTest : public QObject {
   void escapeStopsARunningSearch();
   void aStoppedReplaceChangesNothing();
   void layoutSurvivesARestart();
+  void sizeAndDateStayInSight();
 };
 
 using TSetter = std::function<void(TfrmSearch&)>;
@@ -714,6 +716,34 @@ void SearchWindowTest::layoutSurvivesARestart() {
 }
 
 }  // namespace tw::test
+
+// Long names and paths do not push Size and Date beyond the right edge of a
+// 1000-pixel window; a date at midnight keeps its time like its neighbours.
+void SearchWindowTest::sizeAndDateStayInSight() {
+  TWindowTest t;
+  TLibObj& lib = t.window->Library();
+  TFolderNode* deep = Volume(lib, "A volume with a rather long title");
+  for (int i = 0; i < 6; ++i) deep = Folder(lib, deep, "a folder name of some length " + std::to_string(i));
+  File(lib, deep, "a file name long enough to want a wide column of its own.flac", 272767435087, kDay);
+  t.search->resize(1000, 700);
+  QApplication::processEvents();
+  t.Run();
+  QTreeView* list = t.Visible();
+  QVERIFY(list->model()->rowCount() > 0);
+  const QHeaderView* header = list->header();
+  const int edge = list->viewport()->width();
+  for (int c : {scName, scSize, scDate})
+    QVERIFY2(header->sectionViewportPosition(c) + header->sectionSize(c) <= edge, qPrintable(QString::number(c)));
+  QVERIFY(header->sectionViewportPosition(scPath) + 80 <= edge);
+  for (int c : {scSize, scDate}) {
+    const int shown = header->sectionSize(c);
+    list->resizeColumnToContents(c);  // the width the texts need
+    QVERIFY(shown >= list->columnWidth(c));
+  }
+  // At midnight the time stays, so the date is as long as any other one.
+  QVERIFY(Texts(list->model(), scDate).contains(Q(FormatDateTime(kDay))));
+  QCOMPARE(Q(FormatDateTime(kDay)).size(), Q(FormatDate(kDay + 0.5)).size());
+}
 
 QTEST_MAIN(tw::test::SearchWindowTest)
 #include "SearchWindowTest.moc"

@@ -10,6 +10,9 @@
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QPlainTextEdit>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTreeView>
@@ -18,7 +21,10 @@
 
 #include "base/CaseFold.h"
 #include "print/PrintCover.h"
+#include "state/Commands.h"
 #include "state/Language.h"
+#include "tests/ui/DialogDriver.h"
+#include "tests/ui/UrlRecorder.h"
 #include "tests/ui/WindowFixture.h"
 #include "ui/AddVolumeDialog.h"
 #include "ui/Text.h"
@@ -88,6 +94,9 @@ class TranslatorTest : public QObject {
   void shippedGermanTranslatesEveryText();
   void helpPages_data();
   void helpPages();
+  void helpNamesTheManualWhenTheDesktopCannotOpenIt_data();
+  void helpNamesTheManualWhenTheDesktopCannotOpenIt();
+  void germanReachesQtsOwnTextsAndTheLog();
 };
 
 void TranslatorTest::exportedTextsMakeALanguage() {
@@ -245,6 +254,95 @@ void TranslatorTest::helpPages() {
   QCOMPARE(w.Translator().HelpPage(), page);
   QVERIFY(QFileInfo(page).isFile());
   QVERIFY(w.Command("miContents")->isEnabled());
+}
+
+void TranslatorTest::helpNamesTheManualWhenTheDesktopCannotOpenIt_data() {
+  QTest::addColumn<bool>("opens");
+  QTest::newRow("a browser takes the page") << true;
+  QTest::newRow("no program takes it") << false;
+}
+
+void TranslatorTest::helpNamesTheManualWhenTheDesktopCannotOpenIt() {
+  QFETCH(bool, opens);
+  TWindowFixture f;
+  TMainWindow& w = *f.window;
+  w.LoadLanguage();
+  const QString page = w.Translator().HelpPage();
+  QVERIFY(QFileInfo(page).isFile());
+  // The desktop records the page; without a program it takes nothing.
+  TUrlRecorder desktop("file");
+  if (!opens) w.OpenUrl = [](const QUrl&) { return false; };
+  f.Messages.clear();
+  w.activateWindow();
+  w.tvNodes->setFocus();
+  QTest::keyClick(w.tvNodes, Qt::Key_F1);
+  f.host.FlushLog();
+  QVERIFY2(w.msgs->toPlainText().split('\n').contains("Manual: " + page), qPrintable(w.msgs->toPlainText()));
+  if (opens) {
+    QCOMPARE(desktop.Opened, QList<QUrl>{QUrl::fromLocalFile(page)});
+    QCOMPARE(f.Messages.size(), size_t(0));
+  } else {
+    QCOMPARE(f.Messages.size(), size_t(1));
+    QCOMPARE(Q(f.Messages[0].first), "The desktop could not open the manual; open " + page + " in a web browser");
+  }
+}
+
+void TranslatorTest::germanReachesQtsOwnTextsAndTheLog() {
+  TWindowFixture f;
+  TMainWindow& w = *f.window;
+  w.LoadLanguage();
+  QAction* open = w.Command("miOpen");
+  // The menus show a shortcut as the desktop names its keys.
+  QCOMPARE(open->shortcut().toString(QKeySequence::NativeText), QString("Ctrl+O"));
+  MenuEntry(w, "Deutsch")->trigger();
+  QCOMPARE(open->shortcut().toString(QKeySequence::NativeText), QString("Strg+O"));
+
+  // A question in a real box: its buttons speak German.
+  f.host.Answerer = nullptr;
+  QStringList buttons;
+  WhenShown<QMessageBox>([&](QMessageBox* box) {
+    for (QAbstractButton* button : box->buttons()) buttons << button->text().remove('&');
+    box->button(QMessageBox::No)->click();
+  });
+  w.NewLibrary();
+  buttons.sort();
+  QCOMPARE(buttons, (QStringList{"Ja", "Nein"}));
+
+  // The lines an update logs.
+  const QString root = f.Path("medium/");
+  for (const char* name : {"keep.txt", "gone.txt"}) {
+    QDir().mkpath(root);
+    QFile file(root + name);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("abc");
+  }
+  {
+    QFile broken(root + "broken.zip");
+    QVERIFY(broken.open(QIODevice::WriteOnly));
+    broken.write(QByteArray(50, 'x'));
+  }
+  TAddVolumeRequest request;
+  request.Folder = S(root);
+  request.Title = "CD";
+  TFolderNode* volume = AddVolumeCommand(*f.g, request);
+  QVERIFY(volume);
+  QVERIFY(QFile::remove(root + "gone.txt"));
+  TUpdateRequest update;
+  update.Folder = S(root);
+  update.DeleteMissing = true;
+  UpdateVolumeCommand(*f.g, volume, update);
+  f.host.FlushLog();
+  const QStringList log = w.msgs->toPlainText().split('\n');
+  QVERIFY2(log.contains(QString::fromUtf8("Gel\xC3\xB6scht: 1 Dateien")), qPrintable(log.join('\n')));
+  QVERIFY2(log.filter("Deleted").isEmpty(), qPrintable(log.join('\n')));
+  QVERIFY2(log.contains(QString::fromUtf8("ZIP-Fehler: ") + root +
+                        QString::fromUtf8("broken.zip: Keine g\xC3\xBCltigen ZIP-Eintr\xC3\xA4ge gefunden")),
+           qPrintable(log.join('\n')));
+  QVERIFY2(!log.filter(QString::fromUtf8("Datentr\xC3\xA4ger: 1 ")).isEmpty(), qPrintable(log.join('\n')));
+
+  // Back to the built-in texts: Qt's English again.
+  w.Command("miLoadOriginalLanguage")->trigger();
+  QCOMPARE(open->shortcut().toString(QKeySequence::NativeText), QString("Ctrl+O"));
 }
 
 }  // namespace tw::test

@@ -133,8 +133,12 @@ class VolumeDialogsTest : public QObject {
   void StopHalfwayKeepsWhatWasRecorded();
   void DuplicateSerialQuestion_data();
   void DuplicateSerialQuestion();
+  // Before UpdateFromTheMedium: its row without a dialog leaves a handler waiting.
+  void UpdateShowsTheNewSizes();
   void UpdateFromTheMedium_data();
   void UpdateFromTheMedium();
+  void AddStartsAtTheLastFolderElseHome_data();
+  void AddStartsAtTheLastFolderElseHome();
   void CategoriesThroughTheTextEditor_data();
   void CategoriesThroughTheTextEditor();
   void OrganizeFavorites_data();
@@ -183,17 +187,17 @@ void VolumeDialogsTest::AddRecordsTreeListCountsAndRemembers() {
   w.AddVolumeCommand();
   f.Wait();
 
-  // The volume, titled with the folder typed, in the tree and selected.
+  // The volume, titled with the folder's name, in the tree and selected.
   QCOMPARE(lib.Folders.TopCount(), 1);
   TFolderNode* volume = lib.Folders.Top(0);
   TLibFolder* v = volume->Data();
-  QCOMPARE(Q(v->Name), tree);
+  QCOMPARE(Q(v->Name), QString("tree"));
   QCOMPARE(Q(v->SourcePath), tree + "/");
   QCOMPARE(Q(v->Location), QString("Shelf 9"));
   QCOMPARE(Q(v->Category), QString("Audio"));
   QAbstractItemModel* treeModel = w.tvNodes->model();
   QCOMPARE(treeModel->rowCount(), 1);
-  QCOMPARE(treeModel->index(0, 0).data().toString(), tree);
+  QCOMPARE(treeModel->index(0, 0).data().toString(), QString("tree"));
   QCOMPARE(TreeRows(treeModel, treeModel->index(0, 0)), nodes);
   QCOMPARE(SubtreeNodes(volume), nodes);
   QCOMPARE(w.SelectedFolderNode(), volume);
@@ -215,7 +219,7 @@ void VolumeDialogsTest::AddRecordsTreeListCountsAndRemembers() {
   TColNode* music = lib.Collections.Top(0);
   QCOMPARE(music->Count(), 1);
   QCOMPARE(music->Item(0)->Data()->Kind, static_cast<int32_t>(ckVolume));
-  QCOMPARE(Q(music->Item(0)->Text), tree);
+  QCOMPARE(Q(music->Item(0)->Text), QString("tree"));
   QCOMPARE(v->ColNode, music->Item(0));
   QCOMPARE(f.g->FoldersOnly, foldersOnly);
 
@@ -232,7 +236,7 @@ void VolumeDialogsTest::AddRecordsTreeListCountsAndRemembers() {
   WhenShown<TAddVolumeDialog>([&](TAddVolumeDialog* d) {
     shown = true;
     QCOMPARE(Child<QLineEdit>(d, "edFolder")->text(), tree);
-    QCOMPARE(Child<QLineEdit>(d, "edTitle")->text(), tree);
+    QCOMPARE(Child<QLineEdit>(d, "edTitle")->text(), QString("tree"));
     QCOMPARE(Child<QComboBox>(d, "filecat")->currentText(), QString("Audio"));
     QCOMPARE(Child<QSpinBox>(d, "edLevels")->value(), levels);
     QCOMPARE(Child<QComboBox>(d, "combo")->currentIndex(), 1);
@@ -248,7 +252,7 @@ void VolumeDialogsTest::AddRecordsTreeListCountsAndRemembers() {
 
 void VolumeDialogsTest::DrivePickerFillsFolderTitleSerial_data() {
   QTest::addColumn<bool>("increment");
-  QTest::addColumn<QString>("shownTitle");   // "" stands for the folder
+  QTest::addColumn<QString>("shownTitle");   // "" stands for the folder's name
   QTest::addColumn<QString>("pickedTitle");
   QTest::newRow("label becomes the title") << false << QString() << QString("MUSIC");
   QTest::newRow("incremented title stays") << true << QString("CD 008") << QString("CD 008");
@@ -279,7 +283,7 @@ void VolumeDialogsTest::DrivePickerFillsFolderTitleSerial() {
   WhenShown<TAddVolumeDialog>([&](TAddVolumeDialog* d) {
     shown = true;
     auto* title = Child<QLineEdit>(d, "edTitle");
-    QCOMPARE(title->text(), shownTitle.isEmpty() ? tree : shownTitle);
+    QCOMPARE(title->text(), shownTitle.isEmpty() ? QString("tree") : shownTitle);
     // Picking the medium: its root, its label unless titles count up, its serial.
     auto* drives = Child<QComboBox>(d, "cbDr");
     drives->setCurrentIndex(1);
@@ -329,8 +333,9 @@ void VolumeDialogsTest::InsertNewVolumeAfterRepeatsUntilCancel() {
   QVERIFY(!w.OperationRunning());
   TLibObj& lib = w.Library();
   QCOMPARE(lib.Folders.TopCount(), 2);
-  QCOMPARE(Q(lib.Folders.Top(0)->Text), first);
-  QCOMPARE(Q(lib.Folders.Top(1)->Text), second);
+  // Titled with the folders' own names.
+  QCOMPARE(Q(lib.Folders.Top(0)->Text), QFileInfo(first).fileName());
+  QCOMPARE(Q(lib.Folders.Top(1)->Text), QFileInfo(second).fileName());
 }
 
 void VolumeDialogsTest::StopHalfwayKeepsWhatWasRecorded() {
@@ -673,6 +678,76 @@ void VolumeDialogsTest::HandlerListEditsTheProgramTable() {
   for (const std::string& ext : handlers.Find(S(handler))->Extensions) list << Q(ext);
   QCOMPARE(list.join(' '), extensions);
   QCOMPARE(item->text(2), extensions);
+}
+
+// The sizes under the volume tree follow an update at once: the volume's
+// and the changed folder's.
+void VolumeDialogsTest::UpdateShowsTheNewSizes() {
+  TWindowFixture f;
+  TMainWindow& w = *f.window;
+  TLibObj& lib = w.Library();
+  const QString tree = SmallTree(f, "tree");
+  TAddVolumeRequest request;
+  request.Folder = S(tree);
+  request.Title = "Disc";
+  AddVolumeCommand(*f.g, request);
+  TFolderNode* volume = lib.Folders.Top(0);
+  w.SelectTab(1);
+  w.SelectFolderNode(volume);
+  QCOMPARE(w.sb_tree->Text(1), QString("Size: 26"));
+  WriteFile(tree + "/sub/c.txt", 1007);  // 7 bytes grow to 1 007
+
+  w.tvNodes->setFocus();
+  QTRY_VERIFY(QApplication::focusWidget() == w.tvNodes);
+  WhenShown<TUpdateDialog>([](TUpdateDialog* d) {
+    Child<QCheckBox>(d, "cbReal")->setChecked(true);
+    Child<QPushButton>(d, "OKBtn")->click();
+  });
+  w.UpdateVolumeCommand();
+  f.Wait();
+  QCOMPARE(w.SelectedFolderNode(), volume);
+  QCOMPARE(w.sb_tree->Text(1), QString("Size: 1 026"));
+  TFolderNode* sub = lib.FindFolderNode(volume, "Disc\\sub\\");
+  QVERIFY(sub);
+  w.SelectFolderNode(sub);
+  QCOMPARE(w.sb_tree->Text(1), QString("Size: 1 018"));
+}
+
+// The add dialog never offers the root of the file system unasked: it starts
+// at the last folder used, else at home; a folder offers its own name as the
+// title, the root of a labelled medium its label.
+void VolumeDialogsTest::AddStartsAtTheLastFolderElseHome_data() {
+  QTest::addColumn<bool>("usedBefore");
+  QTest::newRow("first time: home") << false;
+  QTest::newRow("then the last folder used") << true;
+}
+
+void VolumeDialogsTest::AddStartsAtTheLastFolderElseHome() {
+  QFETCH(bool, usedBefore);
+  TWindowFixture f;
+  TMainWindow& w = *f.window;
+  const QString tree = SmallTree(f, "tree");
+  w.AddVolumeDialog().Media = FakeMedia(f, "");
+  if (usedBefore) AddThroughDialog(f, tree + "/sub/");
+  const QString start = usedBefore ? tree + "/sub/" : QDir::homePath();
+  bool shown = false;
+  WhenShown<TAddVolumeDialog>([&](TAddVolumeDialog* d) {
+    shown = true;
+    auto* folder = Child<QLineEdit>(d, "edFolder");
+    auto* title = Child<QLineEdit>(d, "edTitle");
+    QCOMPARE(folder->text(), start);
+    QCOMPARE(title->text(), QFileInfo(QDir(start).absolutePath()).fileName());
+    folder->setText(tree + "/sub/deep");
+    QCOMPARE(title->text(), QString("deep"));
+    // The medium's root goes by its label.
+    folder->setText(f.dir.path() + "/");
+    QCOMPARE(title->text(), QString("MUSIC"));
+    Child<QPushButton>(d, "CancelBtn")->click();
+  });
+  w.AddVolumeCommand();
+  f.Wait();
+  QVERIFY(shown);
+  if (usedBefore) QCOMPARE(Q(w.Library().Folders.Top(0)->Data()->Name), QString("sub"));
 }
 
 QTEST_MAIN(VolumeDialogsTest)
