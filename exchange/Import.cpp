@@ -567,11 +567,14 @@ void TTextImport::RecordLine(TLibObj& lib, const TImportLine& line, TImportResul
   if (!folderLine) CheckComponent(std::string(line.Name));
   if (line.Path != checkedPath_) {
     if (line.Path.find('\0') != std::string::npos) throw EError("errImpNul", {"Path"});
-    checkedParts_ = PathParts(line.Path);
-    for (const std::string& part : checkedParts_) {
+    // Taken on only once every part passed: a refused path must not leave
+    // its parts behind for the next line whose path matches the old one.
+    std::vector<std::string> parts = PathParts(line.Path);
+    for (const std::string& part : parts) {
       CheckStorable("Path", part);
       CheckComponent(part);
     }
+    checkedParts_ = std::move(parts);
     checkedPath_ = line.Path;
   }
   if (!inRun_ || line.Volume != prevVolume_) {

@@ -189,6 +189,16 @@ TEST_F(ImportTest, BadLinesAreLoggedAndTheRestIsImported) {
   EXPECT_EQ(Dump(Lib().Folders.Top(0)), (std::vector<std::string>{"D CD1\\M", "F CD1\\z 5", "F CD1\\M\\good.txt 1"}));
 }
 
+// A refused path takes its parts along: the next line, whose path the
+// import had checked before, is recorded where it says and nowhere else.
+TEST_F(ImportTest, ARefusedPathLeavesNothingForTheNextLine) {
+  const TImportResult r = Run("CD1,\\a/b\\,x.txt,1\nCD2,,y.txt,2\nCD2,\\c\\,z.txt,3\n");
+  EXPECT_FALSE(r.Failed);
+  EXPECT_EQ(r.Errors, 1);
+  EXPECT_EQ(r.Recorded, 2);
+  EXPECT_EQ(All(), (std::vector<std::string>{"V CD2", "D CD2\\c", "F CD2\\y.txt 2", "F CD2\\c\\z.txt 3"}));
+}
+
 TEST_F(ImportTest, LinesTheLibraryCannotHoldAreRejected) {
   using namespace std::string_literals;
   // Names that differ only after a NUL would be saved as one name and
