@@ -185,6 +185,8 @@ void TGlobalData::BeginWithoutBar() {
     SetProcessStopped(false);
     StartOperationClock();
   } catch (...) {
+    // Reporting never interrupts work: a display that fails to reset is no
+    // failure of the operation about to run.
   }
 }
 
