@@ -510,7 +510,7 @@ TEST_F(LibraryFileSafetyTest, OtherFilesAreNoLibrariesAndNewerLibrariesAnUnknown
   const std::vector<TCase> cases = {
       {"text", std::string(2000, 'x').replace(0, 9, "base camp"), " is not a Tarnwex library"},
       {"another header", bytes(TByteWriter().Header("Other 1.0", "", 0, 0, "", 0)), " is not a Tarnwex library"},
-      {"binary", std::string("\x02\0\0\0PK\x03\x04", 10), " is not a Tarnwex library"},
+      {"binary", std::string("\x02\0\0\0PK\x03\x04", 8), " is not a Tarnwex library"},
       {"newer library", bytes(TByteWriter().Header("Tarnwex 2.4", "", 0, 0, "", 0)), ": Unknown File Version!"},
       {"library cut short", bytes(TByteWriter().Str("Tarnwex 2.3").Str("x")), ": Unknown File Version! (20 bytes, "},
   };
