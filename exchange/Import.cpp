@@ -501,52 +501,52 @@ void TTextImport::BuildFolderChain(TLibObj& lib, const TImportLine& line, const 
   haveChain_ = true;
 }
 
+namespace {
+
+// A line's category and comments onto a file entry or a volume, where their
+// columns are read and the line has them; whether the record changed.
+template <class TRecord, class TLine>
+bool ApplyTexts(TLibObj& lib, TRecord& record, bool category, bool comments, const TLine& line,
+                TImportResult& result) {
+  bool changed = false;
+  if (category && !line.Category.empty()) {
+    record.Category = line.Category;
+    changed = true;
+    if (lib.Categories.IndexOf(record.Category) < 0) result.NewCategories.push_back(record.Category);
+    AddUnique(lib.Categories, nullptr, record.Category);
+  }
+  if (comments && !line.Comments.empty()) {
+    record.Comments = line.Comments;
+    changed = true;
+  }
+  return changed;
+}
+
+// The first location a volume's lines give becomes the volume's.
+template <class TLine>
+bool ApplyLocation(TLibObj& lib, TLibFolder& volume, bool read, const TLine& line, TImportResult& result) {
+  if (!read || line.Location.empty() || !volume.Location.empty()) return false;
+  volume.Location = line.Location;
+  if (lib.Locations.IndexOf(volume.Location) < 0) result.NewLocations.push_back(volume.Location);
+  AddUnique(lib.Locations, nullptr, volume.Location);
+  return true;
+}
+
+}  // namespace
+
 void TTextImport::ApplyColumns(TLibObj& lib, const TImportLine& line, TImportResult& result) {
   TLibFolderItem* item = lib.CurFolderNode->Data()->Items.FindExact(std::string(line.Name));
   if (!item) throw EError(line.FullKey);
-  bool changed = false;
-  if (columns_.Category > 0 && !line.Category.empty()) {
-    item->Category = line.Category;
-    changed = true;
-    if (lib.Categories.IndexOf(item->Category) < 0) result.NewCategories.push_back(item->Category);
-    AddUnique(lib.Categories, nullptr, item->Category);
-  }
-  if (columns_.Comments > 0 && !line.Comments.empty()) {
-    item->Comments = line.Comments;
-    changed = true;
-  }
-  if (changed) lib.ReportItemChanged(item);
-  TLibFolder* volume = runVolume_->Data();
-  if (columns_.Location > 0 && !line.Location.empty() && volume->Location.empty()) {
-    volume->Location = line.Location;
-    lib.ReportFolderChanged(runVolume_);
-    if (lib.Locations.IndexOf(volume->Location) < 0) result.NewLocations.push_back(volume->Location);
-    AddUnique(lib.Locations, nullptr, volume->Location);
-  }
+  if (ApplyTexts(lib, *item, columns_.Category > 0, columns_.Comments > 0, line, result)) lib.ReportItemChanged(item);
+  if (ApplyLocation(lib, *runVolume_->Data(), columns_.Location > 0, line, result)) lib.ReportFolderChanged(runVolume_);
 }
 
 // The volume's own line, as the export writes it: its category, comments
 // and location go to the volume.
 void TTextImport::ApplyToVolume(TLibObj& lib, const TImportLine& line, TImportResult& result) {
-  TLibFolder* volume = runVolume_->Data();
-  bool changed = false;
-  if (columns_.Category > 0 && !line.Category.empty()) {
-    volume->Category = line.Category;
-    changed = true;
-    if (lib.Categories.IndexOf(volume->Category) < 0) result.NewCategories.push_back(volume->Category);
-    AddUnique(lib.Categories, nullptr, volume->Category);
-  }
-  if (columns_.Comments > 0 && !line.Comments.empty()) {
-    volume->Comments = line.Comments;
-    changed = true;
-  }
-  if (columns_.Location > 0 && !line.Location.empty() && volume->Location.empty()) {
-    volume->Location = line.Location;
-    changed = true;
-    if (lib.Locations.IndexOf(volume->Location) < 0) result.NewLocations.push_back(volume->Location);
-    AddUnique(lib.Locations, nullptr, volume->Location);
-  }
-  if (changed) lib.ReportFolderChanged(runVolume_);
+  TLibFolder& volume = *runVolume_->Data();
+  const bool texts = ApplyTexts(lib, volume, columns_.Category > 0, columns_.Comments > 0, line, result);
+  if (ApplyLocation(lib, volume, columns_.Location > 0, line, result) || texts) lib.ReportFolderChanged(runVolume_);
 }
 
 void TTextImport::RecordLine(TLibObj& lib, const TImportLine& line, TImportResult& result) {
