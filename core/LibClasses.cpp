@@ -250,29 +250,21 @@ const std::string& TLibColItem::LinkText(const TLibFolder* folder, const TLibFol
 }
 
 void TLibColItem::LinkTo(TLibFolder* folder, TLibFolderItem* item, TColNode* node) {
-  LinkTo(folder, item, node, LinkPath(folder, item));
+  Target(folder, item, LinkPath(folder, item));
+  Caption = LinkText(folder, item);
+  node->Text = Caption;
+  Attach(node);
 }
 
-void TLibColItem::LinkTo(TLibFolder* folder, TLibFolderItem* item, TColNode* node, std::string path) {
-  if (item) {
-    Folder = folder;
-    Item = item;
-    if (item->IsFolder) {
-      Folder = item->GetTargetFolder();
-      Item = nullptr;
-      Kind = ckFolder;
-      Folder->ColNode = node;
-      node->Text = Folder->Name;
-    } else {
-      Kind = ckFile;
-      item->ColNode = node;
-      node->Text = item->Name;
-    }
-  } else {
-    Kind = ckFolder;
-    Folder = folder;
-    folder->ColNode = node;
-    node->Text = folder->Name;
+void TLibColItem::Target(TLibFolder* folder, TLibFolderItem* item, std::string path) {
+  Folder = folder;
+  Item = item;
+  Kind = ckFolder;
+  if (item && item->IsFolder) {
+    Folder = item->GetTargetFolder();
+    Item = nullptr;
+  } else if (item) {
+    Kind = ckFile;
   }
   Path = std::move(path);
   if (Folder && Kind != ckFile) {
@@ -281,8 +273,14 @@ void TLibColItem::LinkTo(TLibFolder* folder, TLibFolderItem* item, TColNode* nod
     else if (Folder->IsArchiveFolder())
       Kind = ckArchive;
   }
+}
+
+void TLibColItem::Attach(TColNode* node) {
+  if (Item)
+    Item->ColNode = node;
+  else if (Folder)
+    Folder->ColNode = node;
   AttachNode(node);
-  Caption = node->Text;
 }
 
 // ------------------------------------------------------------------ TLibObj
@@ -514,27 +512,30 @@ void TLibObj::SortCollectionSiblings(TColNode* node) {
 
 TPreparedLinks PrepareCollectionLinks(std::vector<TColLink> links) {
   TPreparedLinks prepared;
-  prepared.Paths.reserve(links.size());
+  prepared.Nodes.reserve(links.size());
   prepared.Keys.reserve(links.size());
   prepared.Sorted.reserve(links.size());
   for (uint32_t i = 0; i < links.size(); ++i) {
     const TColLink& link = links[i];
-    prepared.Paths.push_back(TLibColItem::LinkPath(link.Folder, link.Entry));
-    prepared.Keys.push_back(CollationKey(TLibColItem::LinkText(link.Folder, link.Entry)));
+    const std::string& text = TLibColItem::LinkText(link.Folder, link.Entry);
+    auto item = std::make_unique<TLibColItem>(text);
+    item->Target(link.Folder, link.Entry, TLibColItem::LinkPath(link.Folder, link.Entry));
+    prepared.Nodes.push_back(TTree<TLibColItem>::MakeNode(std::move(item), text));
+    prepared.Keys.push_back(CollationKey(text));
     prepared.Sorted.push_back(i);
   }
   std::stable_sort(prepared.Sorted.begin(), prepared.Sorted.end(),
                    [&keys = prepared.Keys](uint32_t a, uint32_t b) { return keys[a] < keys[b]; });
-  prepared.Links = std::move(links);
   return prepared;
 }
 
 std::vector<TColNode*> TLibObj::AddCollectionLinks(TColNode* parent, const std::vector<TColLink>& links) {
-  return AddCollectionLinks(parent, PrepareCollectionLinks(links));
+  TPreparedLinks prepared = PrepareCollectionLinks(links);
+  return AddCollectionLinks(parent, prepared);
 }
 
-std::vector<TColNode*> TLibObj::AddCollectionLinks(TColNode* parent, TPreparedLinks links) {
-  const size_t count = links.Links.size();
+std::vector<TColNode*> TLibObj::AddCollectionLinks(TColNode* parent, TPreparedLinks& links) {
+  const size_t count = links.Nodes.size();
   std::vector<TColNode*> nodes(count);
   if (count == 0) return nodes;
   const int before = parent ? parent->Count() : Collections.TopCount();
@@ -553,11 +554,8 @@ std::vector<TColNode*> TLibObj::AddCollectionLinks(TColNode* parent, TPreparedLi
   if (events) events->OnInserting(change);
   for (size_t k = 0; k < count; ++k) {
     const size_t i = appendSorted ? links.Sorted[k] : k;
-    TColLink& link = links.Links[i];
-    auto item = std::make_unique<TLibColItem>(std::move(link.Caption));
-    TLibColItem* c = item.get();
-    TColNode* node = Collections.Add(parent, std::move(item), std::string());
-    c->LinkTo(link.Folder, link.Entry, node, std::move(links.Paths[i]));
+    TColNode* node = Collections.Append(parent, std::move(links.Nodes[i]));
+    node->Data()->Attach(node);
     nodes[i] = node;
   }
   if (events) events->OnInserted(change);

@@ -188,8 +188,12 @@ class TLibColItem {
   // Links to what was dropped on the collection tree: a file-list entry of
   // `folder` (item given), or a folder-tree node (item nullptr).
   void LinkTo(TLibFolder* folder, TLibFolderItem* item, TColNode* node);
-  // The same with the path LinkPath gave for them, made beforehand.
-  void LinkTo(TLibFolder* folder, TLibFolderItem* item, TColNode* node, std::string path);
+  // The same in two steps: Target makes the link know what it links to
+  // (`path` as LinkPath gives it) and reads the records only, so it may be
+  // made on another thread; Attach then gives the records and the node the
+  // link (the node's text is the caption).
+  void Target(TLibFolder* folder, TLibFolderItem* item, std::string path);
+  void Attach(TColNode* node);
   // The path and the node text a link to these takes.
   static std::string LinkPath(const TLibFolder* folder, const TLibFolderItem* item);
   static const std::string& LinkText(const TLibFolder* folder, const TLibFolderItem* item);
@@ -242,16 +246,15 @@ struct TColLink {
   std::string Caption;
 };
 
-// Links with what their nodes take made beforehand (paths, texts and the
-// texts' collation keys) and their sorted order. Made by
-// PrepareCollectionLinks, which only reads the records it links: a thread
-// may make them while nobody changes the library, so that putting them in
-// (AddCollectionLinks) is quick.
+// Links made beforehand as nodes of no tree yet, with the collation keys
+// of their texts and their sorted order. Made by PrepareCollectionLinks,
+// which only reads the records it links: a thread may make them while
+// nobody changes the library, so that putting them in (AddCollectionLinks)
+// is quick.
 struct TPreparedLinks {
-  std::vector<TColLink> Links;
-  std::vector<std::string> Paths;
+  std::vector<std::unique_ptr<TColNode>> Nodes;
   std::vector<std::string> Keys;
-  // Indexes into Links in the order of Keys, equal keys in Links' order.
+  // Indexes into Nodes in the order of Keys, equal keys in Nodes' order.
   std::vector<uint32_t> Sorted;
 };
 TPreparedLinks PrepareCollectionLinks(std::vector<TColLink> links);
@@ -329,7 +332,9 @@ class TLibObj {
   // come in sorted after the older ones: a drop of many files is one change
   // for the views. Returns the new nodes in the links' order.
   std::vector<TColNode*> AddCollectionLinks(TColNode* parent, const std::vector<TColLink>& links);
-  std::vector<TColNode*> AddCollectionLinks(TColNode* parent, TPreparedLinks links);
+  // The same for links made beforehand: takes their nodes; the rest (the
+  // keys) stays in `links` for the caller to free where it suits.
+  std::vector<TColNode*> AddCollectionLinks(TColNode* parent, TPreparedLinks& links);
   void Clear();
   void SortVolumes();
   // Moves volume `index` of another library, with everything below it, after

@@ -68,12 +68,23 @@ class TTree {
   // Appends a node after the last child of `parent`, or after the last
   // top-level node when `parent` is nullptr.
   Node* Add(Node* parent, std::unique_ptr<T> data, std::string text) {
+    return Append(parent, MakeNode(std::move(data), std::move(text)));
+  }
+
+  // A node of no tree yet, for Append: another thread may make many while
+  // the tree is in use, so that putting them in takes no allocation each.
+  static std::unique_ptr<Node> MakeNode(std::unique_ptr<T> data, std::string text) {
     auto node = std::make_unique<Node>();
+    node->data_ = std::move(data);
+    node->Text = std::move(text);
+    return node;
+  }
+
+  // Appends a node from MakeNode as Add does.
+  Node* Append(Node* parent, std::unique_ptr<Node> node) {
     node->tree_ = this;
     node->parent_ = parent;
     node->level_ = parent ? parent->level_ + 1 : 0;
-    node->data_ = std::move(data);
-    node->Text = std::move(text);
     auto& list = parent ? parent->children_ : top_;
     node->pos_ = list.size();
     // Appending after the last node in pre-order (as loading and scanning

@@ -486,7 +486,9 @@ TEST_F(ImportTest, NamesWithSeparatorsLineBreaksAndBackslashesRoundTrip) {
       out.FileName = in.FileName = Path(file);
       ASSERT_TRUE(TExport(*g, out).Export());
       // Read back, the text writes the same text again.
-      if (!written.empty()) EXPECT_EQ(ReadFile(out.FileName), written);
+      if (!written.empty()) {
+        EXPECT_EQ(ReadFile(out.FileName), written);
+      }
       if (file != std::string("names.txt")) written = ReadFile(out.FileName);
       g->ResetLibrary(true);
       const TImportResult r = RunTextImport(*g, in);

@@ -7,8 +7,11 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "base/Operation.h"
+#include "base/ReleaseThread.h"
 #include "core/VolumeScan.h"
 #include "state/Commands.h"
 #include "tests/Fixture.h"
@@ -147,6 +150,35 @@ TEST_F(WorkerTest, AWholeAddOnAWorkerMatchesOneOnTheCallersThread) {
   EXPECT_EQ(Dump(fromWorker).size(), Dump(here).size());
   EXPECT_EQ(fromWorker->Data()->KeptSize, here->Data()->KeptSize);
   ExpectConsistent(Lib());
+}
+
+// What the window drops (an old order of a million rows) is freed on the
+// release thread, all of it, the last by the time the releaser is gone.
+TEST(ReleaseThreadTest, FreesOnItsOwnThreadEverythingGiven) {
+  struct TWatched {
+    std::atomic<int>* Freed;
+    std::atomic<int>* FreedHere;
+    std::thread::id Giver;
+    explicit TWatched(std::atomic<int>& freed, std::atomic<int>& freedHere)
+        : Freed(&freed), FreedHere(&freedHere), Giver(std::this_thread::get_id()) {}
+    TWatched(TWatched&& other) noexcept : Freed(std::exchange(other.Freed, nullptr)), FreedHere(other.FreedHere), Giver(other.Giver) {}
+    ~TWatched() {
+      if (!Freed) return;
+      ++*Freed;
+      if (std::this_thread::get_id() == Giver) ++*FreedHere;
+    }
+  };
+  std::atomic<int> freed = 0, freedHere = 0;
+  {
+    TReleaseThread releaser;
+    for (int i = 0; i < 1000; ++i) {
+      std::vector<TWatched> rows;
+      rows.emplace_back(freed, freedHere);
+      releaser.Release(std::move(rows));
+    }
+  }
+  EXPECT_EQ(freed, 1000);
+  EXPECT_EQ(freedHere, 0);
 }
 
 }  // namespace

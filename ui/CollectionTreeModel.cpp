@@ -94,8 +94,8 @@ std::vector<TColNode*> TCollectionTreeModel::AddLinks(TColNode* parent, const st
   return nodes;
 }
 
-std::vector<TColNode*> TCollectionTreeModel::AddLinks(TColNode* parent, TPreparedLinks links) {
-  std::vector<TColNode*> nodes = lib_->AddCollectionLinks(parent, std::move(links));
+std::vector<TColNode*> TCollectionTreeModel::AddLinks(TColNode* parent, TPreparedLinks& links) {
+  std::vector<TColNode*> nodes = lib_->AddCollectionLinks(parent, links);
   if (!nodes.empty()) lib_->Modified = true;
   return nodes;
 }

@@ -50,7 +50,8 @@ class TCollectionTreeModel : public QAbstractItemModel, public TLibraryListener 
   // Many links below `parent` as one change (one block of new rows, one
   // reorder), in the links' order before their siblings are sorted.
   std::vector<TColNode*> AddLinks(TColNode* parent, const std::vector<TColLink>& links);
-  std::vector<TColNode*> AddLinks(TColNode* parent, TPreparedLinks links);
+  // Takes the nodes of `links`, see TLibObj::AddCollectionLinks.
+  std::vector<TColNode*> AddLinks(TColNode* parent, TPreparedLinks& links);
   // The node's caption becomes `caption`; its siblings follow in caption
   // order.
   void SetCaption(TColNode* node, const std::string& caption);

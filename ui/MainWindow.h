@@ -18,6 +18,7 @@
 #include <memory>
 #include <vector>
 
+#include "base/ReleaseThread.h"
 #include "core/LibClasses.h"
 #include "core/VolumeScan.h"
 #include "exchange/Export.h"
@@ -79,6 +80,9 @@ class TMainWindow : public QMainWindow {
   TLibObj& Library() { return *g_.CurrentLibrary; }
   TPictures& Pictures() { return pictures_; }
   TOperationRunner& Runner() { return *runner_; }
+  // Frees large leftovers (rows of an old order, a drop's makings) off the
+  // window's thread.
+  TReleaseThread& Releaser() { return releaser_; }
 
   // A command by its object name ("miNew", "tbAdd", "pmLVDelete").
   QAction* Command(const QString& name) const { return commands_.value(name); }
@@ -229,6 +233,7 @@ class TMainWindow : public QMainWindow {
   TWindowHost& host_;
   TPictures pictures_;
   TGlobalSink display_;
+  TReleaseThread releaser_;
   std::unique_ptr<TOperationRunner> runner_;
   std::unique_ptr<TLibraryViews> views_;
   TFolderTreeModel* treeModel_ = nullptr;

@@ -403,11 +403,12 @@ bool TMainWindow::DropEntriesOnWorker(std::vector<quintptr> pointers, TColNode* 
     if (outcome.Canceled || !outcome.Error.empty()) return;
     // Nothing was removed meanwhile, so the target and the entries are
     // still there; otherwise the drop is void, as one from an old drag.
-    if (lib != g_.CurrentLibrary.get() || lib->Generation() != generation || prepared->Links.empty()) return;
+    if (lib != g_.CurrentLibrary.get() || lib->Generation() != generation || prepared->Nodes.empty()) return;
     if (!target && lib->Collections.TopCount() > 0) return;
     QScopedValueRollback dropping(droppingOnCollections_, true);
     TColNode* onto = target ? target : colModel_->Add(nullptr, std::make_unique<TLibColItem>(g_.GetText("infoDefNewCol")));
-    colModel_->AddLinks(onto, std::move(*prepared));
+    colModel_->AddLinks(onto, *prepared);
+    releaser_.Release(std::move(*prepared));
     SelectCollectionNode(onto);
     lib->Modified = true;
     UpdateCollectionBars();

@@ -714,6 +714,8 @@ void TfrmSearch::SortBy(QTreeView* list, int column) {
       if (now.Collections.size() != rows) return;
       now.Collections.swap(*sortedCollections);
     }
+    main_.Releaser().Release(std::move(*sortedRows));
+    main_.Releaser().Release(std::move(*sortedCollections));
     ShowSorted(list, column, engine->SortState);
   };
   if (!main_.RunDetached(std::move(work), std::move(done))) return;
