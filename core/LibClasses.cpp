@@ -129,6 +129,18 @@ int64_t TLibFolder::GetFilesSize() const {
   return total;
 }
 
+int64_t TLibFolder::GetListedSize() const {
+  int64_t total = 0;
+  for (const auto& item : Items) {
+    if (CountsInSize(*item)) {
+      total = AddSizes(total, item->Size);
+    } else if (const TLibFolder* target = item->Target; target && target->IsArchiveFolder()) {
+      total = AddSizes(total, target->GetSize());
+    }
+  }
+  return total;
+}
+
 int64_t TLibFolder::GetSize() const {
   auto addItems = [](int64_t total, const TLibFolder& folder) {
     for (const auto& item : folder.Items)
@@ -250,13 +262,13 @@ const std::string& TLibColItem::LinkText(const TLibFolder* folder, const TLibFol
 }
 
 void TLibColItem::LinkTo(TLibFolder* folder, TLibFolderItem* item, TColNode* node) {
-  Target(folder, item, LinkPath(folder, item));
+  SetTarget(folder, item, LinkPath(folder, item));
   Caption = LinkText(folder, item);
   node->Text = Caption;
   Attach(node);
 }
 
-void TLibColItem::Target(TLibFolder* folder, TLibFolderItem* item, std::string path) {
+void TLibColItem::SetTarget(TLibFolder* folder, TLibFolderItem* item, std::string path) {
   Folder = folder;
   Item = item;
   Kind = ckFolder;
@@ -417,6 +429,21 @@ void TLibObj::ReportCollectionChanged(TColNode* node) {
                        .Count = 1});
 }
 
+void TLibObj::FollowFolderRename(const TLibFolder* folder, const std::string& oldName) {
+  if (folder->Name == oldName) return;
+  std::vector<TColNode*> renamed;
+  Collections.ForEach([&](TColNode* n) {
+    const TLibColItem* c = n->Data();
+    if (c && c->Folder == folder && !c->Item && c->Kind != ckMemo && n->Text == oldName && c->Caption == oldName)
+      renamed.push_back(n);
+  });
+  for (TColNode* n : renamed) {
+    n->Data()->Caption = n->Text = folder->Name;
+    ReportCollectionChanged(n);
+    SortCollectionSiblings(n);
+  }
+}
+
 void TLibObj::KeepSize(TLibFolderItem* entry) {
   if (entry->Size == 0) return;
   TLibFolder* folder = entry->Folder;
@@ -519,7 +546,7 @@ TPreparedLinks PrepareCollectionLinks(std::vector<TColLink> links) {
     const TColLink& link = links[i];
     const std::string& text = TLibColItem::LinkText(link.Folder, link.Entry);
     auto item = std::make_unique<TLibColItem>(text);
-    item->Target(link.Folder, link.Entry, TLibColItem::LinkPath(link.Folder, link.Entry));
+    item->SetTarget(link.Folder, link.Entry, TLibColItem::LinkPath(link.Folder, link.Entry));
     prepared.Nodes.push_back(TTree<TLibColItem>::MakeNode(std::move(item), text));
     prepared.Keys.push_back(CollationKey(text));
     prepared.Sorted.push_back(i);

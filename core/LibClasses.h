@@ -119,6 +119,9 @@ class TLibFolder {
   bool IsVolume() const { return Parent == nullptr; }
   bool IsArchiveFolder() const;
   int64_t GetFilesSize() const;
+  // The size of the entries this folder lists, counted as CountsInSize
+  // says: its file entries, and each archive it lists by its members.
+  int64_t GetListedSize() const;
   // The size of everything in this folder's branch, counted as CountsInSize
   // says; a walk, so it is current after any change to the entries.
   int64_t GetSize() const;
@@ -188,11 +191,11 @@ class TLibColItem {
   // Links to what was dropped on the collection tree: a file-list entry of
   // `folder` (item given), or a folder-tree node (item nullptr).
   void LinkTo(TLibFolder* folder, TLibFolderItem* item, TColNode* node);
-  // The same in two steps: Target makes the link know what it links to
+  // The same in two steps: SetTarget makes the link know what it links to
   // (`path` as LinkPath gives it) and reads the records only, so it may be
   // made on another thread; Attach then gives the records and the node the
   // link (the node's text is the caption).
-  void Target(TLibFolder* folder, TLibFolderItem* item, std::string path);
+  void SetTarget(TLibFolder* folder, TLibFolderItem* item, std::string path);
   void Attach(TColNode* node);
   // The path and the node text a link to these takes.
   static std::string LinkPath(const TLibFolder* folder, const TLibFolderItem* item);
@@ -446,6 +449,10 @@ class TLibObj {
   void ReportItemChanged(const TLibFolderItem* item);
   void ReportFolderChanged(TFolderNode* node);
   void ReportCollectionChanged(TColNode* node);
+  // After `folder` was renamed from `oldName`: the collection links to it
+  // that still carry the old name (nobody captioned them otherwise) take
+  // the new one, their siblings sorted again.
+  void FollowFolderRename(const TLibFolder* folder, const std::string& oldName);
 
  private:
   void FreeFolderRecord(TLibFolder& folder);

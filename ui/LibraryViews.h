@@ -20,6 +20,8 @@ class TLibraryViews : public TLibraryListener {
   void Add(TLibraryListener* view) { views_.push_back(view); }
   // Called after the views have been told everything a busy period changed.
   std::function<void(bool)> BusyChanged;
+  // Called after the views have been told of a change.
+  std::function<void()> Changed;
 
   void OnBusy(bool busy) override {
     if (!Here()) return;
@@ -46,6 +48,7 @@ class TLibraryViews : public TLibraryListener {
   void Each(M method, const A& arg) {
     if (!Here()) return;
     for (auto* v : views_) (v->*method)(arg);
+    if (Changed) Changed();
   }
 
   QThread* thread_ = QThread::currentThread();

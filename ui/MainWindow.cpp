@@ -21,6 +21,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTextEdit>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
@@ -129,6 +130,16 @@ TMainWindow::TMainWindow(TGlobalData& g, TWindowHost& host)
   listModel_ = new TFileListModel(g_, pictures_, this);
   views_->Add(treeModel_);
   views_->Add(listModel_);
+  // The bars about the shown folder follow a rename or new sizes, once per
+  // turn of the event loop however many changes came.
+  views_->Changed = [this] {
+    if (barsDue_) return;
+    barsDue_ = true;
+    QTimer::singleShot(0, this, [this] {
+      barsDue_ = false;
+      if (Idle()) UpdateFolderBars();
+    });
+  };
   BuildActions();
   BuildVolumeCommands();
   BuildPropertiesCommands();

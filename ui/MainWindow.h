@@ -123,6 +123,8 @@ class TMainWindow : public QMainWindow {
   // without a selection.
   TLibFolderItem* CurrentItem() const;
   void FillList();
+  // The bars about the selected folder: its path, location, entries, sizes.
+  void UpdateFolderBars();
   void UpdateInfoPanel();
   void DeleteSelected();
   void RefreshView();
@@ -429,6 +431,7 @@ class TMainWindow : public QMainWindow {
   TfrmExport* exportDialog_ = nullptr;
   TfrmImport* importDialog_ = nullptr;
   TfrmSearch* searchWindow_ = nullptr;
+  bool barsDue_ = false;
 
   // --- languages and help (MainWindowLanguages.cpp) ---
  public:

@@ -12,6 +12,7 @@
 #include "ui/AddVolumeDialog.h"
 #include "ui/ExtensionEditor.h"
 #include "ui/MainWindow.h"
+#include "ui/SearchWindow.h"
 #include "ui/Text.h"
 #include "ui/TextEditor.h"
 #include "ui/Translator.h"
@@ -34,6 +35,10 @@ void TMainWindow::BuildLanguageCommands() {
     if (!Idle()) return;
     FillList();
     UpdateCollectionBars();
+    // The last operation's status was said in the language before: a
+    // search says its results again, anything else goes.
+    const QString again = searchWindow_ ? searchWindow_->StatusAgain(sb_main->Text(1)) : QString();
+    sb_main->SetText(1, again);
   });
 
   const auto bind = [this](const QStringList& names, void (TMainWindow::*run)()) {

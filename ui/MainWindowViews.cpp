@@ -129,19 +129,27 @@ void TMainWindow::FillList() {
     WidenColumnsToContents(*lvDetails, TFileListModel::ColDate + 1);
     YieldWidthToFit(*lvDetails, TFileListModel::ColDate, {TFileListModel::ColName}, nameWidth);
   }
+  UpdateFolderBars();
+  UpdateInfoPanel();
+}
+
+void TMainWindow::UpdateFolderBars() {
+  TFolderNode* node = SelectedFolderNode();
+  TLibFolder* folder = node ? node->Data() : nullptr;
+  if (!folder) return;
   const TTextFormat format = g_.TextFormat();
   auto size = [&](int64_t bytes) { return FormatSize(g_.SizeUnit, static_cast<double>(bytes), format); };
   TLibObj& lib = Library();
+  const std::string branchSize = size(folder->GetSize());
   sb_loc->SetText(0, Q(folder->GetVolume()->Location));
   sb_fp->SetText(0, Q(folder->GetDisplayPath()));
   sb->SetText(0, Q(Format(g_.GetText("infoFiles"), {std::to_string(folder->Items.Count())})));
-  sb->SetText(1, Q(Format(g_.GetText("infoSize"), {size(folder->GetFilesSize())})));
+  sb->SetText(1, Q(Format(g_.GetText("infoSize"), {size(folder->GetListedSize())})));
   sb_main->SetText(0, Q(lib.FileName));
   sb_tree->SetText(0, Q(Format(g_.GetText("infoVol"), {std::to_string(lib.VolumeCount)})));
-  sb_tree->SetText(1, Q(Format(g_.GetText("infoSize"), {size(folder->GetSize())})));
+  sb_tree->SetText(1, Q(Format(g_.GetText("infoSize"), {branchSize})));
   sb_colL->SetText(0, Q(Format(g_.GetText("infoItems"), {std::to_string(lib.Collections.Count())})));
   sb_colL->SetText(1, sb_tree->Text(1));
-  UpdateInfoPanel();
 }
 
 void TMainWindow::UpdateInfoPanel() {
@@ -394,9 +402,11 @@ void TMainWindow::ExpandNode(int how) {
 void TMainWindow::RenameVolume(TFolderNode* node, const QString& text) {
   if (!Idle() || !node || !node->IsTopLevel()) return;
   TLibObj& lib = Library();
+  const std::string oldName = node->Data()->Name;
   node->Data()->Name = S(text);
   node->Text = S(text);
   lib.ReportFolderChanged(node);
+  lib.FollowFolderRename(node->Data(), oldName);
   // A caption change sorts the node's siblings by caption, whatever the
   // option says.
   lib.SortVolumes();

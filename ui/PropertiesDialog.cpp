@@ -724,10 +724,12 @@ void TfrmProperties::ApplyVolume() {
   const std::string comments = S(volcom->text()), category = S(volCat->currentText());
   if (volume->Name != caption || volume->Location != location || volume->SourcePath != drive) changed_ = true;
   changed_ = Take(*volume, comments, Marked(volcom), category, Marked(volCat)) || changed_;
+  const std::string oldName = volume->Name;
   if (Marked(volCaption)) volume->Name = caption;
   if (Marked(volLoc)) volume->Location = location;
   if (Marked(volDrive)) volume->SourcePath = drive;
   lib.ReportFolderChanged(volume_);
+  lib.FollowFolderRename(volume, oldName);
   if (cb_rec_vol->isChecked()) {
     volume->PropagateToChildren(cb_rec_volow->isChecked());
     ReportBranch(lib, volume_);

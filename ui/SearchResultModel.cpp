@@ -213,9 +213,17 @@ void TSearchResults::OnRemoved(const TLibraryChange&) {
 }
 
 void TSearchResults::OnChanged(const TLibraryChange& change) {
-  // The matches show entries and their folders, never collection nodes: a
-  // caption or link changed in the collections tree leaves their texts be.
-  if (change.Kind == TLibraryChange::TKind::Collections) return;
+  // A caption changed in the collections tree: the found items show the
+  // captions their nodes have now; the matches show entries and folders
+  // only and stay as they are.
+  if (change.Kind == TLibraryChange::TKind::Collections) {
+    if (!Readable() || result_.Collections.empty()) return;
+    for (TCollectionRow& row : result_.Collections)
+      if (row.Node) row.Caption = row.Node->Text;
+    const int rows = collections_.rowCount();
+    if (rows > 0) emit collections_.dataChanged(collections_.index(0, 0), collections_.index(rows - 1, 0), {Qt::DisplayRole});
+    return;
+  }
   // Names and folders are read when shown: the views paint them again.
   for (QAbstractItemModel* model : {static_cast<QAbstractItemModel*>(&matches_), static_cast<QAbstractItemModel*>(&duplicates_)})
     if (const int rows = model->rowCount(); rows > 0)

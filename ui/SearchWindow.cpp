@@ -502,6 +502,8 @@ bool TfrmSearch::StartSearch() {
   ShowVisibleList();
   results_->Clear();
   for (QLabel* panel : sbPanels) panel->clear();
+  // The new rows come in the order the search finds them.
+  for (QTreeView* list : {slv, slvdup, lvCol}) list->header()->setSortIndicatorShown(false);
   // An engine over the library and with the settings as they are now.
   auto search = std::make_shared<TSearch>(g, main_.Library());
   auto result = std::make_shared<TSearchResult>();
@@ -511,6 +513,7 @@ bool TfrmSearch::StartSearch() {
     Command("tbStop")->setEnabled(false);
     const std::optional<std::string> error = result->Error;
     results_->Take(std::move(*result));
+    saidResults_ = Q(ResultsText(main_.Globals(), results_->Result().Shown()));
     FitColumnsOnce(qobject_cast<QTreeView*>(panLV->currentWidget()));
     ShowCounters();
     if (error) main_.ShowError(Q(*error));
@@ -534,6 +537,11 @@ void TfrmSearch::FitColumnsOnce(QTreeView* list) {
 
 void TfrmSearch::StopSearch() {
   if (searching_) main_.StopOperation();
+}
+
+QString TfrmSearch::StatusAgain(const QString& said) const {
+  if (said.isEmpty() || said != saidResults_ || !results_->Readable()) return {};
+  return Q(ResultsText(main_.Globals(), results_->Result().Shown()));
 }
 
 void TfrmSearch::ShowCounters() {

@@ -78,6 +78,9 @@ class TfrmSearch : public QDialog {
   // as they were; Sorting() until the new order shows.
   void SortBy(QTreeView* list, int column);
   bool Sorting() const { return sorting_; }
+  // The main window's status `said` in the language before, in the language
+  // now when it is what the last search said of its results; empty else.
+  QString StatusAgain(const QString& said) const;
   int SortOnWorkerFrom = 20000;
 
   TSearchResults& Results() { return *results_; }
@@ -156,6 +159,8 @@ class TfrmSearch : public QDialog {
   std::unique_ptr<TSearchResults> results_;
   bool searching_ = false;
   bool sorting_ = false;
+  // What the last search said of its results in the main window's status.
+  QString saidResults_;
   // Until column widths were kept, the first rows of slv and slvdup widen
   // the columns their texts would not fit.
   std::array<bool, 2> fitColumns_{true, true};
