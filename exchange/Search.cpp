@@ -259,12 +259,6 @@ void TRun::AddRow(int list, TLibFolderItem& item, const TRecord& record) {
   row.SizeUnit = settings_.SizeUnit;
   (list == 0 ? r_.Rows : r_.Duplicates).push_back(std::move(row));
 
-  TSearchCounters& n = r_.Counters[list];
-  if (record.Volume != n.LastVolume) ++n.Volumes;
-  n.LastVolume = record.Volume;
-  ++(item.IsFolder ? n.Folders : n.Files);
-  if (CountsInSize(item)) n.Size = AddSizes(n.Size, item.Size);
-
   // Replace: only noted here, and done once the walk is complete, so that a
   // stop or a failure leaves every entry as it was. The row keeps showing
   // the values from before.
@@ -287,8 +281,6 @@ void TRun::Replace() {
 
 void TRun::AddCollectionRow(TColNode* node) {
   r_.Collections.push_back({node, node->Text, node->ImageIndex});
-  ++r_.Counters[0].Collections;
-  ++r_.Counters[1].Collections;
 }
 
 // A new match E is looked up among all earlier rows of slv; every earlier
@@ -439,9 +431,11 @@ TSearchResult TSearch::Run(const TSearchCriteria& criteria, TOperation& op) {
         run.Folders();  // step 6
       } catch (...) {
         run.FinishDuplicateCounts();
+        SortDuplicates(result.Duplicates);
         throw;
       }
       run.FinishDuplicateCounts();
+      SortDuplicates(result.Duplicates);
       if (criteria.FindDuplicates) run.UpdateDuplicateCounts();  // step 7
       run.Replace();
     }
@@ -452,7 +446,8 @@ TSearchResult TSearch::Run(const TSearchCriteria& criteria, TOperation& op) {
     result.Error = TextOf(e, op.Texts());
   }
   result.Generation = lib_.Generation();
-  // Step 9: the window shows CounterTexts of result.Shown().
+  result.Recount();
+  // The window shows CounterTexts of result.Shown().
   op.Show(ResultsText(op.Texts(), result.Shown()));
   return result;
 }
@@ -491,6 +486,124 @@ void TSearch::Sort(std::vector<TSearchRow>& rows, int column) {
   sorted.reserve(rows.size());
   for (const TKeyed& k : keyed) sorted.push_back(std::move(rows[k.Index]));
   rows = std::move(sorted);
+}
+
+namespace {
+
+// The volume of an entry's folder. Each folder is walked up once and
+// remembered with everything met on the way, so a million rows in deeply
+// nested folders cost one step per folder, not one walk per row.
+class TVolumeOf {
+ public:
+  const TLibFolder* operator()(const TLibFolder* folder) {
+    path_.clear();
+    const TLibFolder* volume = nullptr;
+    for (const TLibFolder* f = folder; f; f = f->Parent) {
+      if (auto known = known_.find(f); known != known_.end()) {
+        volume = known->second;
+        break;
+      }
+      path_.push_back(f);
+      if (!f->Parent) volume = f;
+    }
+    for (const TLibFolder* f : path_) known_.emplace(f, volume);
+    return volume;
+  }
+
+ private:
+  std::unordered_map<const TLibFolder*, const TLibFolder*> known_;
+  std::vector<const TLibFolder*> path_;
+};
+
+int64_t CountedSize(const TSearchRow& row) { return CountsInSize(*row.Item) ? row.Size : 0; }
+
+std::string PathOf(const TSearchRow& row) { return row.Item->Folder ? row.Item->Folder->GetPath() : std::string(); }
+
+// Within one name: the smaller size first, then the path, then the name's
+// own spelling. Paths are made only when sizes are equal.
+bool ComesFirst(const TSearchRow& a, const TSearchRow& b) {
+  if (a.Size != b.Size) return a.Size < b.Size;
+  if (const int c = PathOf(a).compare(PathOf(b)); c != 0) return c < 0;
+  return a.Item->Name < b.Item->Name;
+}
+
+}  // namespace
+
+TSearchCounters CountRows(const std::vector<TSearchRow>& rows, const std::vector<TCollectionRow>& collections,
+                          bool copies) {
+  TSearchCounters n;
+  std::unordered_set<const TLibFolderItem*> entries;
+  std::unordered_set<const TLibFolder*> volumes;
+  std::unordered_set<const TColNode*> items;
+  entries.reserve(rows.size());
+  TVolumeOf volumeOf;
+  struct TGroup {
+    int32_t Rows = 0;
+    int64_t Size = 0;
+    const TSearchRow* First = nullptr;
+  };
+  std::unordered_map<std::string_view, TGroup, TFoldedHash, TFoldedEqual> groups;
+  for (const TSearchRow& row : rows) {
+    if (!row.Item || !entries.insert(row.Item).second) continue;
+    ++(row.Item->IsFolder ? n.Folders : n.Files);
+    if (CountsInSize(*row.Item)) n.Size = AddSizes(n.Size, row.Size);
+    if (volumes.insert(volumeOf(row.Item->Folder)).second) ++n.Volumes;
+    if (!copies) continue;
+    TGroup& group = groups[row.Item->Name];
+    ++group.Rows;
+    group.Size = AddSizes(group.Size, CountedSize(row));
+    // The first row decides only by what it counts: equal sizes that count
+    // alike need no paths.
+    if (!group.First || row.Size < group.First->Size ||
+        (row.Size == group.First->Size && CountedSize(row) != CountedSize(*group.First) && ComesFirst(row, *group.First)))
+      group.First = &row;
+  }
+  for (const auto& [name, group] : groups) {
+    if (group.Rows < 2) continue;
+    ++n.Names;
+    n.ExtraSize = AddSizes(n.ExtraSize, group.Size - CountedSize(*group.First));
+  }
+  for (const TCollectionRow& row : collections)
+    if (row.Node && items.insert(row.Node).second) ++n.Collections;
+  return n;
+}
+
+void SortDuplicates(std::vector<TSearchRow>& rows) {
+  // Keys made once per row; the path once per folder.
+  struct TKeyed {
+    std::string Name;
+    int64_t Size;
+    size_t Path;
+    size_t Index;
+  };
+  std::vector<std::string> paths;
+  std::unordered_map<const TLibFolder*, size_t> pathOf;
+  std::vector<TKeyed> keyed;
+  keyed.reserve(rows.size());
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const TSearchRow& row = rows[i];
+    const TLibFolder* folder = row.Item ? row.Item->Folder : nullptr;
+    auto [at, added] = pathOf.emplace(folder, paths.size());
+    if (added) paths.push_back(folder ? folder->GetPath() : std::string());
+    keyed.push_back({row.Item ? FoldCase(row.Item->Name) : std::string(), row.Size, at->second, i});
+  }
+  std::stable_sort(keyed.begin(), keyed.end(), [&](const TKeyed& a, const TKeyed& b) {
+    if (const int c = a.Name.compare(b.Name); c != 0) return c < 0;
+    if (a.Size != b.Size) return a.Size < b.Size;
+    if (const int c = paths[a.Path].compare(paths[b.Path]); c != 0) return c < 0;
+    const TLibFolderItem* x = rows[a.Index].Item;
+    const TLibFolderItem* y = rows[b.Index].Item;
+    return x && y && x->Name < y->Name;
+  });
+  std::vector<TSearchRow> sorted;
+  sorted.reserve(rows.size());
+  for (const TKeyed& k : keyed) sorted.push_back(std::move(rows[k.Index]));
+  rows = std::move(sorted);
+}
+
+void TSearchResult::Recount() {
+  Counters[0] = CountRows(Rows, Collections);
+  Counters[1] = CountRows(Duplicates, Collections, true);
 }
 
 std::string TSearchRow::Column(int column, const TTextFormat& format) const {
@@ -541,6 +654,11 @@ std::array<std::string, 5> CounterTexts(const TGlobalData& g, const TSearchCount
           Format(g.GetText("infoFiles"), {std::to_string(n.Files)}),
           Format(g.GetText("infoCol"), {std::to_string(n.Collections)}),
           Format(g.GetText("infoSize"), {FormatSize(g.SizeUnit, static_cast<double>(n.Size), g.TextFormat())})};
+}
+
+std::array<std::string, 2> CopiesTexts(const TGlobalData& g, const TSearchCounters& n) {
+  return {Format(g.GetText("infoDupNames"), {std::to_string(n.Names)}),
+          Format(g.GetText("infoDupSize"), {FormatSize(g.SizeUnit, static_cast<double>(n.ExtraSize), g.TextFormat())})};
 }
 
 std::string ResultsText(const TMessageTable& texts, const TSearchCounters& n) {
