@@ -145,6 +145,12 @@ TfrmSearch::TfrmSearch(TMainWindow& main)
     sbPanels[i]->setObjectName(QString("sbPanel%1").arg(i));
     sb->addWidget(sbPanels[i], i + 1 == sbPanels.size() ? 1 : 0);
   }
+  for (size_t i = 0; i < sbCopies.size(); ++i) {
+    sbCopies[i] = new QLabel(sb);
+    sbCopies[i]->setObjectName(QString("sbCopies%1").arg(i));
+    sb->addPermanentWidget(sbCopies[i]);
+    sbCopies[i]->hide();
+  }
   layout->addWidget(sb);
 
   BuildCommands();
@@ -502,6 +508,7 @@ bool TfrmSearch::StartSearch() {
   ShowVisibleList();
   results_->Clear();
   for (QLabel* panel : sbPanels) panel->clear();
+  for (QLabel* panel : sbCopies) panel->hide();
   // An engine over the library and with the settings as they are now.
   auto search = std::make_shared<TSearch>(g, main_.Library());
   auto result = std::make_shared<TSearchResult>();
@@ -540,6 +547,11 @@ void TfrmSearch::ShowCounters() {
   const TSearchResult& result = results_->Result();
   const auto texts = CounterTexts(main_.Globals(), result.Shown());
   for (size_t i = 0; i < sbPanels.size(); ++i) sbPanels[i]->setText(Q(texts[i]));
+  const auto copies = CopiesTexts(main_.Globals(), result.Shown());
+  for (size_t i = 0; i < sbCopies.size(); ++i) {
+    sbCopies[i]->setText(Q(copies[i]));
+    sbCopies[i]->setVisible(result.DuplicatesVisible);
+  }
 }
 
 void TfrmSearch::NewSearch() {

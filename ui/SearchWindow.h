@@ -118,6 +118,9 @@ class TfrmSearch : public QDialog {
   QTreeView* lvCol = nullptr;
   QStatusBar* sb = nullptr;
   std::array<QLabel*, 5> sbPanels{};
+  // Names with copies and the size of the extra copies; shown with the
+  // duplicates list only.
+  std::array<QLabel*, 2> sbCopies{};
 
   QAction* Command(const char* name) const;
 
