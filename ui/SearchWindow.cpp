@@ -14,7 +14,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScrollBar>
 #include <QSpinBox>
+#include <QStyle>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStatusBar>
@@ -486,6 +488,21 @@ void TfrmSearch::showEvent(QShowEvent* event) {
     Command("tbStop")->setEnabled(searching_);
   }
   QDialog::showEvent(event);
+  // The lists have their size now.
+  if (!event->spontaneous()) FitDefaultWidths();
+}
+
+void TfrmSearch::FitDefaultWidths() {
+  if (!fitDefaultWidths_) return;
+  fitDefaultWidths_ = false;
+  // Both lists take the shown one's width (the hidden one is not laid out),
+  // less a vertical scroll bar's, which rows to come may need.
+  auto* shown = qobject_cast<QTreeView*>(panLV->currentWidget());
+  int width = shown->viewport()->width();
+  if (!shown->verticalScrollBar()->isVisible())
+    width -= shown->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, shown->verticalScrollBar());
+  for (int i = 0; i < 2; ++i)
+    if (fitColumns_[static_cast<size_t>(i)]) FitColumnsToWidth(i == 0 ? *slv : *slvdup, kSearchColumnCount, width);
 }
 
 void TfrmSearch::done(int result) {

@@ -13,7 +13,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QSignalSpy>
+#include <QStyle>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTabWidget>
@@ -126,6 +128,7 @@ class SearchWindowTest : public QObject {
   void layoutSurvivesARestart();
   void sizeAndDateStayInSight();
   void countersCountEachVolumeOnce();
+  void lastColumnFitsAtTheDefaultSize();
 };
 
 using TSetter = std::function<void(TfrmSearch&)>;
@@ -783,6 +786,30 @@ void SearchWindowTest::countersCountEachVolumeOnce() {
   t.Run();
   QCOMPARE(panels().mid(0, 3), (QStringList{"Volumes: 2", "Folders: 0", "Files: 4"}));
   QCOMPARE(panels().size(), 5);
+}
+
+// A first opened window at its default size: both result lists show every
+// column, the last one (in the order shown) ending inside the list with
+// room left for the vertical scroll bar that rows may bring.
+void SearchWindowTest::lastColumnFitsAtTheDefaultSize() {
+  TWindowTest t;
+  QApplication::processEvents();
+  QCOMPARE(t.search->size(), QSize(860, 600));
+  QTreeView* slv = t.search->slv;
+  QCOMPARE(t.Visible(), slv);
+  QVERIFY(!slv->verticalScrollBar()->isVisible());
+  const int edge = slv->viewport()->width() - slv->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, slv->verticalScrollBar());
+  for (QTreeView* list : {slv, t.search->slvdup}) {
+    const QHeaderView* header = list->header();
+    const int last = header->logicalIndex(header->count() - 1);
+    QCOMPARE(last, int(scLocation));
+    // slvdup is hidden behind slv and takes its width when shown.
+    QVERIFY2(header->sectionPosition(last) + header->sectionSize(last) <= edge,
+             qPrintable(QString("%1: %2 > %3").arg(list->objectName()).arg(header->sectionPosition(last) + header->sectionSize(last)).arg(edge)));
+    // Every caption still fits its column.
+    for (int c = 0; c < kSearchColumnCount; ++c)
+      QVERIFY2(header->sectionSize(c) >= header->sectionSizeHint(c), qPrintable(QString("%1 %2").arg(list->objectName()).arg(c)));
+  }
 }
 
 QTEST_MAIN(tw::test::SearchWindowTest)
