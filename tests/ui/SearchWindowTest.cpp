@@ -809,7 +809,8 @@ void SearchWindowTest::lastColumnFitsAtTheDefaultSize() {
     // Every caption still fits its column.
     for (int c = 0; c < kSearchColumnCount; ++c)
       QVERIFY2(header->sectionSize(c) >= header->sectionSizeHint(c), qPrintable(QString("%1 %2").arg(list->objectName()).arg(c)));
-  }
+  }  // Nothing to scroll to.
+  QTRY_VERIFY(!slv->horizontalScrollBar()->isVisible());
 }
 
 QTEST_MAIN(tw::test::SearchWindowTest)
