@@ -25,6 +25,8 @@ const std::vector<std::string>& TMessageTable::BuiltIn() {
     "infoFol=Folders: %s",
     "infoFindResults=Results: %s",
     "infoCol=Collections: %s",
+    "infoDupNames=Names with copies: %s",
+    "infoDupSize=Extra copies: %s",
     "infoUnscanned=Not read",
     "infoUnscannedHint=The walk was stopped before this folder; update the volume to read it",
     "infoStrKB=KB",

@@ -236,6 +236,10 @@ int RunFind(TGlobalData& g, TCliHost& host, const TArgs& a, bool dupes) {
                   {"files", shown.Files},
                   {"collections", shown.Collections},
                   {"size", shown.Size}}}};
+    if (result.DuplicatesVisible) {
+      out["counters"]["names"] = shown.Names;
+      out["counters"]["extraSize"] = shown.ExtraSize;
+    }
     if (result.Error) out["error"] = Text(*result.Error);
     PrintJson(out);
   } else if (c.CollectionsActive) {
@@ -251,7 +255,13 @@ int RunFind(TGlobalData& g, TCliHost& host, const TArgs& a, bool dupes) {
   if (result.Searched) {
     const auto panels = CounterTexts(g, shown);
     for (size_t i = 0; i < panels.size(); ++i) std::cerr << (i ? "\t" : "") << Text(panels[i]);
-    std::cerr << '\n' << Text(ResultsText(g, shown)) << '\n';
+    std::cerr << '\n';
+    // The duplicates' own counters on a line of their own.
+    if (result.DuplicatesVisible) {
+      const auto copies = CopiesTexts(g, shown);
+      std::cerr << Text(copies[0]) << '\t' << Text(copies[1]) << '\n';
+    }
+    std::cerr << Text(ResultsText(g, shown)) << '\n';
   }
   // A stopped replace changed nothing: there is nothing to save then.
   if (replaced) SaveLibraryFile(g, host, file);
@@ -279,7 +289,8 @@ const TCommand kFindCommand = {
     "  days from --date to it. --size OP N UNIT as words or one value: '>' 1 KB, '>1KB', '= 1024'\n"
     "  (OP =, > or <, default =; UNIT Bytes, KB or MB, default Bytes). --selected (repeatable)\n"
     "  searches only the entries directly in those library folders ('CD 1\\Music\\'). --dupes lists\n"
-    "  the entries whose name occurs more than once among the matches, with their count.\n"
+    "  the entries whose name occurs more than once among the matches, with their count (see\n"
+    "  tarnwex-cli dupes --help).\n"
     "  --collections searches the collection items by caption, URL and memo; --selected then\n"
     "  names collections by their captions from the top joined with '\\'. --sort (repeatable)\n"
     "  sorts by a column caption or index 0-10; sorting the same column again reverses it.\n"
@@ -289,7 +300,8 @@ const TCommand kFindCommand = {
     "  Prints one line per row, the eleven columns (Name, Type, Volume, Path, Size, Date,\n"
     "  Category, Comments, Duplicates, Full filename, Location) tab-separated, or with\n"
     "  --collections the collection captions; --json: {file, rows, collections, counters}.\n"
-    "  The counters go to stderr. Ctrl+C stops the search: the rows found so far are printed\n"
+    "  The counters go to stderr, each volume, folder, file and collection item counted once.\n"
+    "  Ctrl+C stops the search: the rows found so far are printed\n"
     "  and the exit status is 1.\n",
     With(SearchFlags(), {"--json"}),
     SearchOptions(),
@@ -299,8 +311,11 @@ const TCommand kDupesCommand = {
     "dupes",
     "usage: tarnwex-cli dupes LIB [criteria]\n"
     "  find --dupes: the matches whose name occurs more than once among all matches (case\n"
-    "  ignored), in the order each reached its second occurrence, with the count in the\n"
-    "  Duplicates column. Takes the criteria and options of find (tarnwex-cli find --help).\n",
+    "  ignored), with the count in the Duplicates column. The rows of a name stand together,\n"
+    "  sorted by name, then size, then path. The counters add the names with copies and the\n"
+    "  size of the copies beyond the first row of each name, on a line of their own (in --json:\n"
+    "  names, extraSize).\n"
+    "  Takes the criteria and options of find (tarnwex-cli find --help).\n",
     With(SearchFlags(), {"--json"}),
     SearchOptions(),
     [](TGlobalData& g, TCliHost& host, const TArgs& a) { return RunFind(g, host, a, true); }};

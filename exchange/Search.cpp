@@ -94,6 +94,82 @@ bool IsTextColumn(int column) {
          column == scLocation;
 }
 
+// What the duplicates list adds to its counters: the names with copies and
+// the bytes of the copies beyond each name's first row.
+struct TCopies {
+  int32_t Names = 0;
+  int64_t ExtraSize = 0;
+};
+
+int64_t CountedSize(const TSearchRow& row) { return row.Item && CountsInSize(*row.Item) ? row.Size : 0; }
+
+// Sorts rows into the duplicates order when their name groups are known:
+// group[i] is the group of row i, folded[g] the folded name of group g.
+// Names and paths are ranked once each, so that a million rows sort by
+// numbers and compare no text. The copies are read off the sorted rows,
+// where each group's first row is the one it keeps.
+TCopies SortByGroups(std::vector<TSearchRow>& rows, const std::vector<uint32_t>& group,
+                     const std::vector<std::string>& folded) {
+  struct TKeyed {
+    uint32_t Group;
+    uint32_t Path;
+    int64_t Size;
+    int64_t Counted;
+    size_t Index;
+  };
+  std::unordered_map<const TLibFolder*, uint32_t> folderOf;
+  std::vector<std::string> paths;
+  std::vector<TKeyed> keyed;
+  keyed.reserve(rows.size());
+  const TLibFolder* lastFolder = nullptr;
+  uint32_t lastPath = 0;
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const TLibFolder* folder = rows[i].Item ? rows[i].Item->Folder : nullptr;
+    if (i == 0 || folder != lastFolder) {
+      const auto [at, added] = folderOf.emplace(folder, static_cast<uint32_t>(paths.size()));
+      if (added) paths.push_back(folder ? folder->GetPath() : std::string());
+      lastFolder = folder;
+      lastPath = at->second;
+    }
+    keyed.push_back({group[i], lastPath, rows[i].Size, CountedSize(rows[i]), i});
+  }
+  const auto ranks = [](const std::vector<std::string>& texts) {
+    std::vector<uint32_t> order(texts.size());
+    for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return texts[a] < texts[b]; });
+    std::vector<uint32_t> rank(texts.size());
+    for (uint32_t r = 0; r < order.size(); ++r) rank[order[r]] = r;
+    return rank;
+  };
+  const std::vector<uint32_t> nameRank = ranks(folded), pathRank = ranks(paths);
+  std::sort(keyed.begin(), keyed.end(), [&](const TKeyed& a, const TKeyed& b) {
+    if (a.Group != b.Group) return nameRank[a.Group] < nameRank[b.Group];
+    if (a.Size != b.Size) return a.Size < b.Size;
+    if (a.Path != b.Path) return pathRank[a.Path] < pathRank[b.Path];
+    const TLibFolderItem* x = rows[a.Index].Item;
+    const TLibFolderItem* y = rows[b.Index].Item;
+    if (x && y && x->Name != y->Name) return x->Name < y->Name;
+    return a.Index < b.Index;
+  });
+  std::vector<TSearchRow> sorted;
+  sorted.reserve(rows.size());
+  TCopies copies;
+  for (size_t k = 0; k < keyed.size();) {
+    size_t end = k + 1;
+    while (end < keyed.size() && keyed[end].Group == keyed[k].Group) ++end;
+    int64_t bytes = 0;
+    for (size_t j = k; j < end; ++j) bytes = AddSizes(bytes, keyed[j].Counted);
+    if (end - k >= 2) {
+      ++copies.Names;
+      copies.ExtraSize = AddSizes(copies.ExtraSize, bytes - keyed[k].Counted);
+    }
+    for (size_t j = k; j < end; ++j) sorted.push_back(std::move(rows[keyed[j].Index]));
+    k = end;
+  }
+  rows = std::move(sorted);
+  return copies;
+}
+
 // The nodes a run visits: the selected ones, each once in selection order,
 // or every node of the tree in tree order.
 template <class Node, class Tree>
@@ -135,6 +211,10 @@ class TRun {
   void Folders();
   void UpdateDuplicateCounts();
   void FinishDuplicateCounts();
+  // Puts slvdup into the duplicates order; the copies it tells of are then
+  // Copies().
+  void SortDuplicates();
+  const TCopies& Copies() const { return copies_; }
   // Rewrites the entries the walk matched; runs only after a complete walk
   // and is never stopped half way.
   void Replace();
@@ -149,6 +229,8 @@ class TRun {
   struct TDupGroup {
     int32_t Count = 0;
     TLibFolderItem* First = nullptr;
+    // The group's number among those listed in slvdup, once it is listed.
+    uint32_t Listed = UINT32_MAX;
   };
 
   void Visit(const TRecord& record, TLibFolderItem& item);
@@ -170,6 +252,15 @@ class TRun {
   // Duplicate scan: one group per folded name; the group of each slv row.
   std::unordered_map<std::string_view, TDupGroup, TFoldedHash, TFoldedEqual> groups_;
   std::vector<TDupGroup*> rowGroups_;
+  // The volumes and collection items the lists hold so far.
+  std::array<std::unordered_set<const TLibFolder*>, 2> volumes_;
+  std::array<const TLibFolder*, 2> lastVolume_{};
+  std::unordered_set<const TColNode*> listedCollections_;
+  // The group of each slvdup row, its folded name by group number, and what
+  // the sorted list tells of the copies.
+  std::vector<uint32_t> dupGroups_;
+  std::vector<std::string> listedNames_;
+  TCopies copies_;
   // Matched entries whose category or comments the replace changes.
   std::vector<TLibFolderItem*> toReplace_;
 };
@@ -259,11 +350,15 @@ void TRun::AddRow(int list, TLibFolderItem& item, const TRecord& record) {
   row.SizeUnit = settings_.SizeUnit;
   (list == 0 ? r_.Rows : r_.Duplicates).push_back(std::move(row));
 
+  // Counted as the rows come: a run lists each entry once per list, and a
+  // volume is looked up in the list's set only when it changes.
   TSearchCounters& n = r_.Counters[list];
-  if (record.Volume != n.LastVolume) ++n.Volumes;
-  n.LastVolume = record.Volume;
   ++(item.IsFolder ? n.Folders : n.Files);
   if (CountsInSize(item)) n.Size = AddSizes(n.Size, item.Size);
+  if (record.Volume != lastVolume_[list]) {
+    lastVolume_[list] = record.Volume;
+    if (volumes_[list].insert(record.Volume).second) ++n.Volumes;
+  }
 
   // Replace: only noted here, and done once the walk is complete, so that a
   // stop or a failure leaves every entry as it was. The row keeps showing
@@ -287,8 +382,10 @@ void TRun::Replace() {
 
 void TRun::AddCollectionRow(TColNode* node) {
   r_.Collections.push_back({node, node->Text, node->ImageIndex});
-  ++r_.Counters[0].Collections;
-  ++r_.Counters[1].Collections;
+  if (listedCollections_.insert(node).second) {
+    ++r_.Counters[0].Collections;
+    ++r_.Counters[1].Collections;
+  }
 }
 
 // A new match E is looked up among all earlier rows of slv; every earlier
@@ -316,11 +413,19 @@ void TRun::ScanDuplicates(TLibFolderItem& item, const TRecord& record) {
       use = &firstRecord;
     }
     first.DupCount = 2;
+    group.Listed = static_cast<uint32_t>(listedNames_.size());
+    listedNames_.push_back(FoldCase(first.Name));
     AddRow(1, first, *use);
+    dupGroups_.push_back(group.Listed);
   }
   ++group.Count;
   item.DupCount = group.Count;
   AddRow(1, item, record);
+  dupGroups_.push_back(group.Listed);
+}
+
+void TRun::SortDuplicates() {
+  if (dupGroups_.size() == r_.Duplicates.size()) copies_ = SortByGroups(r_.Duplicates, dupGroups_, listedNames_);
 }
 
 void TRun::FinishDuplicateCounts() {
@@ -439,9 +544,11 @@ TSearchResult TSearch::Run(const TSearchCriteria& criteria, TOperation& op) {
         run.Folders();  // step 6
       } catch (...) {
         run.FinishDuplicateCounts();
+        run.SortDuplicates();
         throw;
       }
       run.FinishDuplicateCounts();
+      run.SortDuplicates();
       if (criteria.FindDuplicates) run.UpdateDuplicateCounts();  // step 7
       run.Replace();
     }
@@ -452,7 +559,11 @@ TSearchResult TSearch::Run(const TSearchCriteria& criteria, TOperation& op) {
     result.Error = TextOf(e, op.Texts());
   }
   result.Generation = lib_.Generation();
-  // Step 9: the window shows CounterTexts of result.Shown().
+  // The counters were kept as the rows came, and the copies read off the
+  // sorted duplicates: a million rows are not gone through again.
+  result.Counters[1].Names = run.Copies().Names;
+  result.Counters[1].ExtraSize = run.Copies().ExtraSize;
+  // The window shows CounterTexts of result.Shown().
   op.Show(ResultsText(op.Texts(), result.Shown()));
   return result;
 }
@@ -491,6 +602,128 @@ void TSearch::Sort(std::vector<TSearchRow>& rows, int column) {
   sorted.reserve(rows.size());
   for (const TKeyed& k : keyed) sorted.push_back(std::move(rows[k.Index]));
   rows = std::move(sorted);
+}
+
+namespace {
+
+// The volume of an entry's folder. Each folder is walked up once and
+// remembered with everything met on the way, so a million rows in deeply
+// nested folders cost one step per folder, not one walk per row.
+class TVolumeOf {
+ public:
+  const TLibFolder* operator()(const TLibFolder* folder) {
+    path_.clear();
+    const TLibFolder* volume = nullptr;
+    for (const TLibFolder* f = folder; f; f = f->Parent) {
+      if (auto known = known_.find(f); known != known_.end()) {
+        volume = known->second;
+        break;
+      }
+      path_.push_back(f);
+      if (!f->Parent) volume = f;
+    }
+    for (const TLibFolder* f : path_) known_.emplace(f, volume);
+    return volume;
+  }
+
+ private:
+  std::unordered_map<const TLibFolder*, const TLibFolder*> known_;
+  std::vector<const TLibFolder*> path_;
+};
+
+std::string PathOf(const TSearchRow& row) { return row.Item->Folder ? row.Item->Folder->GetPath() : std::string(); }
+
+// Within one name: the smaller size first, then the path, then the name's
+// own spelling. Paths are made only when sizes are equal.
+bool ComesFirst(const TSearchRow& a, const TSearchRow& b) {
+  if (a.Size != b.Size) return a.Size < b.Size;
+  if (const int c = PathOf(a).compare(PathOf(b)); c != 0) return c < 0;
+  return a.Item->Name < b.Item->Name;
+}
+
+}  // namespace
+
+TSearchCounters CountRows(const std::vector<TSearchRow>& rows, const std::vector<TCollectionRow>& collections,
+                          bool copies) {
+  TSearchCounters n;
+  // A search lists each entry once; rows that list an entry again (which
+  // other callers may hand in) are found by sorting the entries, not by a
+  // lookup per row.
+  std::vector<std::pair<const TLibFolderItem*, size_t>> byEntry;
+  byEntry.reserve(rows.size());
+  for (size_t i = 0; i < rows.size(); ++i)
+    if (rows[i].Item) byEntry.emplace_back(rows[i].Item, i);
+  std::sort(byEntry.begin(), byEntry.end());
+  std::vector<bool> again(rows.size(), false);
+  for (size_t k = 1; k < byEntry.size(); ++k)
+    if (byEntry[k].first == byEntry[k - 1].first) again[byEntry[k].second] = true;
+
+  // Rows come folder by folder: the volume is looked up when the folder
+  // changes, and kept when the volume does not.
+  TVolumeOf volumeOf;
+  std::unordered_set<const TLibFolder*> volumes;
+  const TLibFolder* lastFolder = nullptr;
+  const TLibFolder* lastVolume = nullptr;
+  struct TGroup {
+    int32_t Rows = 0;
+    int64_t Size = 0;
+    const TSearchRow* First = nullptr;
+  };
+  std::unordered_map<std::string_view, TGroup, TFoldedHash, TFoldedEqual> groups;
+  if (copies) groups.reserve(rows.size());
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const TSearchRow& row = rows[i];
+    if (!row.Item || again[i]) continue;
+    const TLibFolderItem& item = *row.Item;
+    ++(item.IsFolder ? n.Folders : n.Files);
+    if (CountsInSize(item)) n.Size = AddSizes(n.Size, row.Size);
+    if (item.Folder != lastFolder || !lastFolder) {
+      lastFolder = item.Folder;
+      const TLibFolder* volume = volumeOf(item.Folder);
+      if (volume != lastVolume || !lastVolume) {
+        lastVolume = volume;
+        if (volumes.insert(volume).second) ++n.Volumes;
+      }
+    }
+    if (!copies) continue;
+    TGroup& group = groups[item.Name];
+    ++group.Rows;
+    group.Size = AddSizes(group.Size, CountedSize(row));
+    // The first row decides only by what it counts: equal sizes that count
+    // alike need no paths.
+    if (!group.First || row.Size < group.First->Size ||
+        (row.Size == group.First->Size && CountedSize(row) != CountedSize(*group.First) && ComesFirst(row, *group.First)))
+      group.First = &row;
+  }
+  for (const auto& [name, group] : groups) {
+    if (group.Rows < 2) continue;
+    ++n.Names;
+    n.ExtraSize = AddSizes(n.ExtraSize, group.Size - CountedSize(*group.First));
+  }
+  std::unordered_set<const TColNode*> items;
+  for (const TCollectionRow& row : collections)
+    if (row.Node && items.insert(row.Node).second) ++n.Collections;
+  return n;
+}
+
+void SortDuplicates(std::vector<TSearchRow>& rows) {
+  std::unordered_map<std::string_view, uint32_t, TFoldedHash, TFoldedEqual> groupOf;
+  std::vector<std::string> folded;
+  std::vector<uint32_t> group;
+  group.reserve(rows.size());
+  static const std::string none;
+  for (const TSearchRow& row : rows) {
+    const std::string& name = row.Item ? row.Item->Name : none;
+    const auto [at, added] = groupOf.emplace(name, static_cast<uint32_t>(folded.size()));
+    if (added) folded.push_back(FoldCase(name));
+    group.push_back(at->second);
+  }
+  SortByGroups(rows, group, folded);
+}
+
+void TSearchResult::Recount() {
+  Counters[0] = CountRows(Rows, Collections);
+  Counters[1] = CountRows(Duplicates, Collections, true);
 }
 
 std::string TSearchRow::Column(int column, const TTextFormat& format) const {
@@ -541,6 +774,11 @@ std::array<std::string, 5> CounterTexts(const TGlobalData& g, const TSearchCount
           Format(g.GetText("infoFiles"), {std::to_string(n.Files)}),
           Format(g.GetText("infoCol"), {std::to_string(n.Collections)}),
           Format(g.GetText("infoSize"), {FormatSize(g.SizeUnit, static_cast<double>(n.Size), g.TextFormat())})};
+}
+
+std::array<std::string, 2> CopiesTexts(const TGlobalData& g, const TSearchCounters& n) {
+  return {Format(g.GetText("infoDupNames"), {std::to_string(n.Names)}),
+          Format(g.GetText("infoDupSize"), {FormatSize(g.SizeUnit, static_cast<double>(n.ExtraSize), g.TextFormat())})};
 }
 
 std::string ResultsText(const TMessageTable& texts, const TSearchCounters& n) {

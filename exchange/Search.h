@@ -21,6 +21,12 @@
 // - The window's Stop button is the caller's: Run sets ProcessStopped only.
 // - A date of 0 ("no date") shows as an empty Date cell.
 // - A selected node listed twice is visited once.
+// - The counters count distinct volumes, entries and collection items among
+//   the rows (CountRows), not the changes of volume from row to row; the
+//   duplicates list adds how many names have copies and the bytes of the
+//   copies beyond the first of each name.
+// - The duplicates list keeps the rows of one name together (SortDuplicates)
+//   instead of listing them as each reached its second occurrence.
 #pragma once
 
 #include <array>
@@ -137,15 +143,32 @@ struct TCollectionRow {
   int Picture = -1;
 };
 
-// The counters of one list (0 slv, 1 slvdup).
+// The counters of one list (0 slv, 1 slvdup): how many distinct volumes,
+// folder entries, file entries and collection items its rows hold, whatever
+// their order, and the size of those entries. For the duplicates list also
+// how many names have copies and the bytes the copies beyond the first take.
 struct TSearchCounters {
-  const TLibFolder* LastVolume = nullptr;
   int32_t Volumes = 0;
   int32_t Folders = 0;
   int32_t Files = 0;
   int32_t Collections = 0;
   int64_t Size = 0;
+  int32_t Names = 0;
+  int64_t ExtraSize = 0;
 };
+
+// The counters of a list of rows and the collection rows beside it. Each
+// entry, volume and collection item counts once however often it is listed;
+// the order of the rows does not matter. With `copies`, rows are grouped by
+// name without regard to case: Names counts the groups of two rows or more,
+// ExtraSize the bytes of each group beyond those of its first row in the
+// duplicates order (see SortDuplicates). Linear in the rows.
+TSearchCounters CountRows(const std::vector<TSearchRow>& rows, const std::vector<TCollectionRow>& collections,
+                          bool copies = false);
+
+// The duplicates order: the rows of one name (without regard to case)
+// together, by name, then size, then path (then the name's own spelling).
+void SortDuplicates(std::vector<TSearchRow>& rows);
 
 struct TSearchResult {
   std::vector<TSearchRow> Rows;             // slv
@@ -166,7 +189,10 @@ struct TSearchResult {
   // the library since the run.
   bool IsCurrent(const TLibObj& lib) const { return lib.Generation() == Generation; }
 
-  // The list index of step 9 (1 in duplicate mode) and its counters.
+  // Counts both lists again from their rows (after rows were dropped).
+  void Recount();
+
+  // The list index shown (1 in duplicate mode) and its counters.
   int CounterIndex() const { return DuplicatesVisible ? 1 : 0; }
   const TSearchCounters& Shown() const { return Counters[CounterIndex()]; }
   std::vector<TSearchRow>& Visible() { return DuplicatesVisible ? Duplicates : Rows; }
@@ -238,6 +264,9 @@ class TSearch {
 // files, collections, size in the settings' size unit) and the main status
 // bar's "Results" text.
 std::array<std::string, 5> CounterTexts(const TGlobalData& globals, const TSearchCounters& counters);
+// The two panels the duplicates list adds: names with copies, and the size
+// of the extra copies in the settings' size unit.
+std::array<std::string, 2> CopiesTexts(const TGlobalData& globals, const TSearchCounters& counters);
 std::string ResultsText(const TMessageTable& texts, const TSearchCounters& counters);
 std::string ResultsText(const TGlobalData& globals, const TSearchCounters& counters);
 

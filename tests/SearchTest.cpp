@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 #include <random>
 #include <set>
+#include <tuple>
 
 #include "base/CaseFold.h"
 #include "base/DateTime.h"
@@ -256,13 +257,139 @@ TEST_F(SearchTest, DuplicateHashMatchesTheQuadraticScan) {
     TSearchResult r = Run(crit);
     ASSERT_FALSE(r.Error);
     TReference ref = QuadraticReference(r.Rows);
+    // The same rows as the scan finds, with the rows of a name together in
+    // the duplicates order.
     std::vector<const TLibFolderItem*> order;
     for (const auto& d : r.Duplicates) order.push_back(d.Item);
-    EXPECT_EQ(order, ref.Order) << "round " << round;
+    std::vector<const TLibFolderItem*> expected = ref.Order;
+    std::sort(order.begin(), order.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(order, expected) << "round " << round;
+    for (size_t i = 1; i < r.Duplicates.size(); ++i) {
+      const TLibFolderItem& x = *r.Duplicates[i - 1].Item;
+      const TLibFolderItem& y = *r.Duplicates[i].Item;
+      EXPECT_LE(std::make_tuple(FoldCase(x.Name), x.Size, x.Folder->GetPath()),
+                std::make_tuple(FoldCase(y.Name), y.Size, y.Folder->GetPath()))
+          << "round " << round << " row " << i;
+    }
     for (const auto& row : r.Rows) EXPECT_EQ(row.Item->DupCount, ref.Counts[row.Item]) << row.Item->Name;
     for (const auto& d : r.Duplicates) EXPECT_EQ(d.Columns(TTextFormat{})[scDuplicates], std::to_string(ref.Counts[d.Item]));
     EXPECT_GT(r.Duplicates.size(), 20u);
   }
+}
+
+// Rows of a search listed in any order: the counters count each volume,
+// entry and collection item once, so rows that go back and forth between
+// volumes do not count a volume per change, and the order of the rows (a
+// sort) changes no counter.
+TEST_F(SearchTest, CountersCountDistinctVolumesEntriesAndCollectionItems) {
+  Build();
+  auto item = [&](const std::string& caption) {
+    auto record = std::make_unique<TLibColItem>(caption);
+    TLibColItem* raw = record.get();
+    TColNode* node = Lib().AddCollectionRecord(nullptr, std::move(record));
+    raw->AttachNode(node);
+    node->Text = caption;
+    return node;
+  };
+  TColNode* red = item("Red");
+  TColNode* blue = item("Blue");
+  TLibFolderItem* folder = Lib().Folders.Top(0)->Data()->Items.FindExact("Music");
+  ASSERT_NE(folder, nullptr);
+  auto row = [](TLibFolderItem* entry) { return TSearchRow{.Item = entry, .Size = entry->Size}; };
+  struct TCase {
+    const char* Name;
+    std::vector<TLibFolderItem*> Entries;
+    std::vector<TColNode*> Items;
+    TSearchCounters Expected;
+  };
+  const std::vector<TCase> cases = {
+      {"empty", {}, {}, {}},
+      {"volumes alternate", {a, c, song, c, live, zip}, {}, {.Volumes = 2, .Files = 5, .Size = 1500 + 10 + 1024 + 1023 + 2048}},
+      {"folder and files alternate", {folder, a, folder, c, folder}, {}, {.Volumes = 2, .Folders = 1, .Files = 2, .Size = 1510}},
+      {"one volume", {song, live, song, zip}, {}, {.Volumes = 1, .Files = 3, .Size = 1024 + 1023 + 2048}},
+      {"collection items listed per entry", {a}, {red, blue, red, red, blue}, {.Volumes = 1, .Files = 1, .Collections = 2, .Size = 1500}},
+  };
+  for (const TCase& t : cases) {
+    std::vector<TSearchRow> rows;
+    for (TLibFolderItem* e : t.Entries) rows.push_back(row(e));
+    std::vector<TCollectionRow> items;
+    for (TColNode* n : t.Items) items.push_back({n, n->Text, -1});
+    const TSearchCounters n = CountRows(rows, items);
+    EXPECT_EQ(std::make_tuple(n.Volumes, n.Folders, n.Files, n.Collections, n.Size),
+              std::make_tuple(t.Expected.Volumes, t.Expected.Folders, t.Expected.Files, t.Expected.Collections,
+                              t.Expected.Size))
+        << t.Name;
+    for (int column = 0; column < kSearchColumnCount; ++column) {
+      search().Sort(rows, column);
+      search().Sort(items, column);
+      const TSearchCounters sorted = CountRows(rows, items);
+      EXPECT_EQ(std::make_tuple(sorted.Volumes, sorted.Folders, sorted.Files, sorted.Collections, sorted.Size),
+                std::make_tuple(n.Volumes, n.Folders, n.Files, n.Collections, n.Size))
+          << t.Name << ", sorted by " << column;
+    }
+  }
+
+  // A search whose rows change volume at every row: selected folders of
+  // two volumes in turn.
+  TSearchResult r = Run({.SelectedOnly = true, .SelectedFolders = {music, cd2, cd1}});
+  ASSERT_EQ(r.Rows.size(), 6u);
+  EXPECT_EQ(r.Shown().Volumes, 2);
+  EXPECT_EQ(r.Shown().Files, 5);
+  EXPECT_EQ(r.Shown().Folders, 1);
+  EXPECT_EQ(CounterTexts(*g, r.Shown())[0], "Volumes: 2");
+}
+
+// The duplicates list keeps the rows of a name (case ignored) together,
+// by name, then size, then path; its counters tell how many names have
+// copies and the bytes of the copies beyond the first row of each name.
+TEST_F(SearchTest, DuplicatesStandTogetherAndCountTheirCopies) {
+  auto v1 = AddVolume("V1");
+  auto x = AddFolder(v1, "x");
+  auto y = AddFolder(v1, "y");
+  auto v2 = AddVolume("V2");
+  // Found in this order: the names alternate and reach their second
+  // occurrence on different volumes.
+  TLibFolderItem* ax = AddFile(x, "a.txt", 30);
+  TLibFolderItem* bx = AddFile(x, "b.txt", 7);
+  TLibFolderItem* ay = AddFile(y, "A.TXT", 10);
+  TLibFolderItem* by = AddFile(y, "B.txt", 5);
+  TLibFolderItem* only = AddFile(y, "c.txt", 99);
+  TLibFolderItem* a2 = AddFile(v2, "a.txt", 10);
+  TFolderNode* m1 = AddFolder(x, "Music", 4000);
+  TFolderNode* m2 = AddFolder(v2, "music", 6000);
+  TSearchResult r = Run({.FindDuplicates = true});
+  ASSERT_FALSE(r.Error);
+  std::vector<std::string> shown;
+  for (const TSearchRow& row : r.Duplicates)
+    shown.push_back(row.Column(scFullName, {}) + " " + row.Column(scDuplicates, {}));
+  EXPECT_EQ(shown, (std::vector<std::string>{"V1\\y\\A.TXT 3", "V2\\a.txt 3", "V1\\x\\a.txt 3", "V1\\y\\B.txt 2",
+                                             "V1\\x\\b.txt 2", "V1\\x\\Music 2", "V2\\music 2"}));
+  const TSearchCounters& n = r.Shown();
+  EXPECT_EQ(n.Names, 3);
+  // a.txt: 10 + 10 + 30 less the first 10; b.txt: 5 + 7 less 5; folders
+  // count no bytes.
+  EXPECT_EQ(n.ExtraSize, 40 + 7);
+  EXPECT_EQ(n.Volumes, 2);
+  EXPECT_EQ(n.Files, 5);
+  EXPECT_EQ(n.Folders, 2);
+  EXPECT_EQ(CopiesTexts(*g, n), (std::array<std::string, 2>{"Names with copies: 3", "Extra copies: 47"}));
+  // The order of the rows changes no counter.
+  for (int column = 0; column < kSearchColumnCount; ++column) {
+    search().Sort(r.Duplicates, column);
+    const TSearchCounters sorted = CountRows(r.Duplicates, r.Collections, true);
+    EXPECT_EQ(std::make_tuple(sorted.Names, sorted.ExtraSize, sorted.Volumes, sorted.Files),
+              std::make_tuple(n.Names, n.ExtraSize, n.Volumes, n.Files))
+        << "sorted by " << column;
+  }
+  // A name left with one row (its copy dropped) has no copies.
+  std::vector<TSearchRow> left;
+  for (const TSearchRow& row : r.Duplicates)
+    if (row.Item != bx) left.push_back(row);
+  const TSearchCounters fewer = CountRows(left, {}, true);
+  EXPECT_EQ(fewer.Names, 2);
+  EXPECT_EQ(fewer.ExtraSize, 40);
+  (void)ax, (void)ay, (void)by, (void)only, (void)a2, (void)m1, (void)m2;
 }
 
 TEST_F(SearchTest, SelectedNodesOnlyTakeTheEntriesDirectlyInThem) {
@@ -684,6 +811,33 @@ TEST_F(SearchCliTest, FindPrintsRowsAndCounters) {
   EXPECT_EQ(Cli("find " + Q(lib) + " --sort Nope").status, 2);
   EXPECT_EQ(Cli("find " + Q(lib) + " --selected 'CD 9'").status, 1);
   EXPECT_EQ(Cli("find " + Q(Path("missing.twl"))).status, 1);
+}
+
+// dupes lists the rows of a name together, counts each volume once
+// (the rows go back and forth between the volumes) and adds the copies'
+// counters.
+TEST_F(SearchCliTest, DupesStandTogetherWithTheirCounters) {
+  auto v1 = AddVolume("V1");
+  auto v2 = AddVolume("V2");
+  AddFile(v1, "a.txt", 30);
+  AddFile(v1, "b.txt", 7);
+  AddFile(v2, "A.TXT", 10);
+  AddFile(v2, "b.txt", 5);
+  AddFile(v1, "z.txt", 1);
+  const std::string lib = SaveLib();
+  TRun r = Cli("dupes " + Q(lib) + " -q");
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::vector<std::string> shown;
+  for (const std::string& line : Lines(r.out)) shown.push_back(line.substr(0, line.find('\t')) + " " + line.substr(line.find("\tV") + 1, 2));
+  EXPECT_EQ(shown, (std::vector<std::string>{"A.TXT V2", "a.txt V1", "b.txt V2", "b.txt V1"}));
+  EXPECT_EQ(Lines(r.err), (std::vector<std::string>{"Volumes: 2\tFolders: 0\tFiles: 4\tCollections: 0\tSize: 52",
+                                                    "Names with copies: 2\tExtra copies: 37", "Results: 4"}));
+  r = Cli("dupes " + Q(lib) + " -q --json");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const auto counters = nlohmann::json::parse(r.out)["counters"];
+  EXPECT_EQ(counters["volumes"], 2);
+  EXPECT_EQ(counters["names"], 2);
+  EXPECT_EQ(counters["extraSize"], 37);
 }
 
 TEST_F(SearchCliTest, DupesReplaceAndSavedSearches) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QHeaderView>
 #include <QTreeView>
 #include <QWidget>
 
@@ -66,6 +67,38 @@ void YieldWidthToFit(QTreeView& list, int lastColumn, const std::vector<int>& yi
     list.setColumnWidth(c, list.columnWidth(c) - share);
     left -= share;
   }
+}
+
+void FitColumnsToWidth(QTreeView& list, int columns, int width) {
+  if (columns <= 0 || width <= 0) return;
+  std::vector<int> widths(static_cast<size_t>(columns)), floors(widths.size());
+  int used = 0, spare = 0, floorsUsed = 0;
+  for (int c = 0; c < columns; ++c) {
+    const size_t i = static_cast<size_t>(c);
+    widths[i] = list.columnWidth(c);
+    floors[i] = std::min(widths[i], list.header()->sectionSizeHint(c));
+    used += widths[i];
+    spare += widths[i] - floors[i];
+    floorsUsed += floors[i];
+  }
+  int excess = used - width;
+  if (excess <= 0) return;
+  if (spare >= excess) {
+    // Each column's share rounded up, so that the shares cover the excess;
+    // the last columns give up what is left of it.
+    for (size_t i = 0; i < widths.size() && excess > 0; ++i) {
+      const int own = widths[i] - floors[i];
+      const int share = std::min({excess, own, static_cast<int>((int64_t{excess} * own + spare - 1) / spare)});
+      widths[i] -= share;
+      excess -= share;
+      spare -= own;
+      if (spare <= 0) break;
+    }
+  } else {
+    for (size_t i = 0; i < widths.size(); ++i)
+      widths[i] = std::max(1, static_cast<int>(int64_t{floors[i]} * width / std::max(1, floorsUsed)));
+  }
+  for (int c = 0; c < columns; ++c) list.setColumnWidth(c, widths[static_cast<size_t>(c)]);
 }
 
 }  // namespace tw

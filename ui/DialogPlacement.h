@@ -27,5 +27,10 @@ void WidenColumnsToContents(QTreeView& list, int columns);
 // Narrows the `yielding` columns (down to `narrowest`) until the columns up
 // to `lastColumn` fit the list's width, so that they show without scrolling.
 void YieldWidthToFit(QTreeView& list, int lastColumn, const std::vector<int>& yielding, int narrowest);
+// Narrows the first `columns` columns of `list` until together they are no
+// wider than `width`: each gives up width in proportion to what it has
+// beyond the width its caption needs, and only when the captions alone are
+// wider does every column narrow in proportion to its width.
+void FitColumnsToWidth(QTreeView& list, int columns, int width);
 
 }  // namespace tw

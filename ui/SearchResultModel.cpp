@@ -202,6 +202,8 @@ void TSearchResults::OnRemoving(const TLibraryChange& change) {
       return WithinRemoved<TLibColItem>(row.Node, change.Collection, change.First, change.Count);
     });
   if (result_.Rows.size() + result_.Duplicates.size() + result_.Collections.size() != before) {
+    // The rows left point at live records: the counters say what they hold.
+    result_.Recount();
     ResetViews();
     if (RowsDropped) RowsDropped();
   }

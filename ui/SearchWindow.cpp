@@ -14,7 +14,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScrollBar>
 #include <QSpinBox>
+#include <QStyle>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStatusBar>
@@ -144,6 +146,12 @@ TfrmSearch::TfrmSearch(TMainWindow& main)
     sbPanels[i] = new QLabel(sb);
     sbPanels[i]->setObjectName(QString("sbPanel%1").arg(i));
     sb->addWidget(sbPanels[i], i + 1 == sbPanels.size() ? 1 : 0);
+  }
+  for (size_t i = 0; i < sbCopies.size(); ++i) {
+    sbCopies[i] = new QLabel(sb);
+    sbCopies[i]->setObjectName(QString("sbCopies%1").arg(i));
+    sb->addPermanentWidget(sbCopies[i]);
+    sbCopies[i]->hide();
   }
   layout->addWidget(sb);
 
@@ -480,6 +488,21 @@ void TfrmSearch::showEvent(QShowEvent* event) {
     Command("tbStop")->setEnabled(searching_);
   }
   QDialog::showEvent(event);
+  // The lists have their size now.
+  if (!event->spontaneous()) FitDefaultWidths();
+}
+
+void TfrmSearch::FitDefaultWidths() {
+  if (!fitDefaultWidths_) return;
+  fitDefaultWidths_ = false;
+  // Both lists take the shown one's width (the hidden one is not laid out),
+  // less a vertical scroll bar's, which rows to come may need.
+  auto* shown = qobject_cast<QTreeView*>(panLV->currentWidget());
+  int width = shown->viewport()->width();
+  if (!shown->verticalScrollBar()->isVisible())
+    width -= shown->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, shown->verticalScrollBar());
+  for (int i = 0; i < 2; ++i)
+    if (fitColumns_[static_cast<size_t>(i)]) FitColumnsToWidth(i == 0 ? *slv : *slvdup, kSearchColumnCount, width);
 }
 
 void TfrmSearch::done(int result) {
@@ -502,6 +525,7 @@ bool TfrmSearch::StartSearch() {
   ShowVisibleList();
   results_->Clear();
   for (QLabel* panel : sbPanels) panel->clear();
+  for (QLabel* panel : sbCopies) panel->hide();
   // The new rows come in the order the search finds them.
   for (QTreeView* list : {slv, slvdup, lvCol}) list->header()->setSortIndicatorShown(false);
   // An engine over the library and with the settings as they are now.
@@ -548,6 +572,11 @@ void TfrmSearch::ShowCounters() {
   const TSearchResult& result = results_->Result();
   const auto texts = CounterTexts(main_.Globals(), result.Shown());
   for (size_t i = 0; i < sbPanels.size(); ++i) sbPanels[i]->setText(Q(texts[i]));
+  const auto copies = CopiesTexts(main_.Globals(), result.Shown());
+  for (size_t i = 0; i < sbCopies.size(); ++i) {
+    sbCopies[i]->setText(Q(copies[i]));
+    sbCopies[i]->setVisible(result.DuplicatesVisible);
+  }
 }
 
 void TfrmSearch::NewSearch() {

@@ -121,6 +121,9 @@ class TfrmSearch : public QDialog {
   QTreeView* lvCol = nullptr;
   QStatusBar* sb = nullptr;
   std::array<QLabel*, 5> sbPanels{};
+  // Names with copies and the size of the extra copies; shown with the
+  // duplicates list only.
+  std::array<QLabel*, 2> sbCopies{};
 
   QAction* Command(const char* name) const;
 
@@ -142,6 +145,7 @@ class TfrmSearch : public QDialog {
   void FollowChecks();
   void ShowVisibleList();
   void FitColumnsOnce(QTreeView* list);
+  void FitDefaultWidths();
   void ShowCounters();
   // The list shows its rows in the new order of `column`; `sorted` holds
   // the directions after the sort.
@@ -164,6 +168,9 @@ class TfrmSearch : public QDialog {
   // Until column widths were kept, the first rows of slv and slvdup widen
   // the columns their texts would not fit.
   std::array<bool, 2> fitColumns_{true, true};
+  // Until column widths were kept, the first show narrows the columns of
+  // slv and slvdup to the list's width, so that none is cut at its edge.
+  bool fitDefaultWidths_ = true;
   // The list whose context menu is open.
   QTreeView* menuList_ = nullptr;
 };

@@ -13,7 +13,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QSignalSpy>
+#include <QStyle>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTabWidget>
@@ -125,6 +127,8 @@ class SearchWindowTest : public QObject {
   void aStoppedReplaceChangesNothing();
   void layoutSurvivesARestart();
   void sizeAndDateStayInSight();
+  void countersCountEachVolumeOnce();
+  void lastColumnFitsAtTheDefaultSize();
 };
 
 using TSetter = std::function<void(TfrmSearch&)>;
@@ -288,7 +292,8 @@ void SearchWindowTest::duplicatesListWithCounts() {
   QStringList rows;
   for (int r = 0; r < model->rowCount(); ++r)
     rows << model->index(r, scFullName).data().toString() + " " + model->index(r, scDuplicates).data().toString();
-  QCOMPARE(rows, (QStringList{"Rock\\music\\a.txt 3", "Rock\\docs\\A.TXT 3", "Jazz\\a.txt 3"}));
+  // The rows of the name stand together, by size, then path.
+  QCOMPARE(rows, (QStringList{"Rock\\music\\a.txt 3", "Jazz\\a.txt 3", "Rock\\docs\\A.TXT 3"}));
   // The status bar counts the duplicates list: two volumes, no folders, three files.
   QVERIFY(t.search->sbPanels[2]->text().contains("3"));
   QVERIFY(t.search->sbPanels[0]->text().contains("2"));
@@ -743,6 +748,69 @@ void SearchWindowTest::sizeAndDateStayInSight() {
   // At midnight the time stays, so the date is as long as any other one.
   QVERIFY(Texts(list->model(), scDate).contains(Q(FormatDateTime(kDay))));
   QCOMPARE(Q(FormatDateTime(kDay)).size(), Q(FormatDate(kDay + 0.5)).size());
+}
+
+// The duplicates of two names, each on both volumes: the list goes back and
+// forth between the volumes, and the counters still count two volumes; the
+// copies' panels show with the duplicates only, and neither a sort nor
+// dropped rows make the counters wrong.
+void SearchWindowTest::countersCountEachVolumeOnce() {
+  TWindowTest t;
+  TLibObj& lib = t.window->Library();
+  File(lib, lib.Folders.Top(1), "b.txt", 5);
+  t.search->edSearch->setText(".txt");
+  t.search->cbDup->setChecked(true);
+  t.Run();
+  QCOMPARE(Shown(t.search->slvdup->model()), (QStringList{"Rock\\music\\a.txt", "Jazz\\a.txt", "Rock\\docs\\A.TXT",
+                                                          "Rock\\docs\\b.txt", "Jazz\\b.txt"}));
+  const auto panels = [&t] {
+    QStringList texts;
+    for (QLabel* panel : t.search->sbPanels) texts << panel->text();
+    for (QLabel* panel : t.search->sbCopies)
+      if (panel->isVisible()) texts << panel->text();
+    return texts;
+  };
+  // a.txt: 10 + 20 + 1024 less the first 10; b.txt: 3 + 5 less 3.
+  const QStringList expected{"Volumes: 2",         "Folders: 0",           "Files: 5", "Collections: 0",
+                             "Size: 1 062",        "Names with copies: 2", "Extra copies: 1 049"};
+  QCOMPARE(panels(), expected);
+  emit t.search->slvdup->header()->sectionClicked(scVolume);
+  QCOMPARE(Texts(t.search->slvdup->model(), scVolume), (QStringList{"Jazz", "Jazz", "Rock", "Rock", "Rock"}));
+  QCOMPARE(panels(), expected);
+  // A removed copy leaves b.txt with no other.
+  lib.DeleteItem(lib.Folders.Top(1)->Data()->Items.Find("b.txt"));
+  QCOMPARE(panels(), (QStringList{"Volumes: 2", "Folders: 0", "Files: 4", "Collections: 0", "Size: 1 057",
+                                  "Names with copies: 1", "Extra copies: 1 044"}));
+  // The matches alone: no copies' panels.
+  t.search->cbDup->setChecked(false);
+  t.Run();
+  QCOMPARE(panels().mid(0, 3), (QStringList{"Volumes: 2", "Folders: 0", "Files: 4"}));
+  QCOMPARE(panels().size(), 5);
+}
+
+// A first opened window at its default size: both result lists show every
+// column, the last one (in the order shown) ending inside the list with
+// room left for the vertical scroll bar that rows may bring.
+void SearchWindowTest::lastColumnFitsAtTheDefaultSize() {
+  TWindowTest t;
+  QApplication::processEvents();
+  QCOMPARE(t.search->size(), QSize(860, 600));
+  QTreeView* slv = t.search->slv;
+  QCOMPARE(t.Visible(), slv);
+  QVERIFY(!slv->verticalScrollBar()->isVisible());
+  const int edge = slv->viewport()->width() - slv->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, slv->verticalScrollBar());
+  for (QTreeView* list : {slv, t.search->slvdup}) {
+    const QHeaderView* header = list->header();
+    const int last = header->logicalIndex(header->count() - 1);
+    QCOMPARE(last, int(scLocation));
+    // slvdup is hidden behind slv and takes its width when shown.
+    QVERIFY2(header->sectionPosition(last) + header->sectionSize(last) <= edge,
+             qPrintable(QString("%1: %2 > %3").arg(list->objectName()).arg(header->sectionPosition(last) + header->sectionSize(last)).arg(edge)));
+    // Every caption still fits its column.
+    for (int c = 0; c < kSearchColumnCount; ++c)
+      QVERIFY2(header->sectionSize(c) >= header->sectionSizeHint(c), qPrintable(QString("%1 %2").arg(list->objectName()).arg(c)));
+  }  // Nothing to scroll to.
+  QTRY_VERIFY(!slv->horizontalScrollBar()->isVisible());
 }
 
 QTEST_MAIN(tw::test::SearchWindowTest)
