@@ -92,8 +92,9 @@ class TMainWindow : public QMainWindow {
   // Start-up steps of the window after the program state is loaded: the
   // favorites menu, the collection pictures, the layout, the view marks.
   void ApplyLoadedSettings();
-  // The start library: the first argument, else the last library when the
-  // options say so; a file that cannot be read is refused as Open does.
+  // The start library: the first argument when there is one (and no other),
+  // else the last library when the options say so; a file that is missing or
+  // cannot be read is refused as Open does, with a box and a log line.
   void OpenStartLibrary(const QString& argument);
 
   // --- library commands (also run by the tests) ---

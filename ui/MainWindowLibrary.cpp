@@ -193,15 +193,21 @@ void TMainWindow::CloseLibrary() {
   for (TBar* bar : {sb_fp, sb_loc, sb_colH}) bar->SetText(0, {});
 }
 
-void TMainWindow::LoadFile(const std::string& file, bool merge, bool confirm, bool addRecent) {
+void TMainWindow::LoadFile(const std::string& given, bool merge, bool confirm, bool addRecent) {
   if (confirm) {
-    const std::string question = Format(g_.GetText(merge ? "confImport" : "confLoad"), {file});
+    const std::string question = Format(g_.GetText(merge ? "confImport" : "confLoad"), {given});
     if (host_.Ask(question, TMsgButtons::OKCancel, TMsgKind::Confirmation) != TMsgAnswer::OK) return;
   }
-  if (!TLibObj::LibraryFileExists(file)) {
-    host_.ShowMessage(Format(g_.GetText("errFNF"), {file}), TMsgKind::Error);
+  if (!TLibObj::LibraryFileExists(given)) {
+    // Named as the user or the settings gave it, in the box and in the log.
+    const std::string text = Format(g_.GetText("errFNF"), {given});
+    g_.AddMessage(text);
+    host_.ShowMessage(text, TMsgKind::Error);
     return;
   }
+  // The library's file name goes into the settings (last library, Reopen):
+  // it must name the file from whatever folder the program starts in.
+  const std::string file = AbsolutePath(given);
   const bool sortVolumes = g_.SortVolumes;
   if (merge) {
     // A merge that fails takes back what it added.
@@ -334,8 +340,9 @@ void TMainWindow::SaveLibraryAs(const QString& file) {
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
     path = dialog.selectedFiles().first();
   }
-  if (SaveTo(SPath(path))) {
-    g_.AddRecentFile(SPath(path));
+  const std::string target = AbsolutePath(SPath(path));
+  if (SaveTo(target)) {
+    g_.AddRecentFile(target);
     RebuildReopenMenu();
   }
 }
@@ -352,11 +359,13 @@ void TMainWindow::OpenStartLibrary(const QString& argument) {
   // The last library's name comes with the settings; the library object
   // itself starts without one.
   const std::string last = std::exchange(Library().FileName, std::string());
-  std::string file = SPath(argument);
-  if (file.empty() || !TLibObj::LibraryFileExists(file)) file = g_.LoadLast ? last : std::string();
-  if (file.empty() || !TLibObj::LibraryFileExists(file)) return;
-  // A file that cannot be read is refused as Open refuses it: the program
-  // starts with an empty library without a name.
+  // A file named on the command line is the only one tried: when it cannot
+  // be read, the user is told why instead of finding another library open.
+  const std::string file = !argument.isEmpty() ? AbsolutePath(SPath(argument)) : g_.LoadLast ? last : std::string();
+  if (file.empty()) return;
+  // A file that is missing or cannot be read is refused as Open refuses it,
+  // with its box and log line: the program starts with an empty library
+  // without a name.
   LoadFile(file, false, false, false);
 }
 

@@ -2,6 +2,7 @@
 // closed through the real window.
 #include <QAbstractItemModelTester>
 #include <QAction>
+#include <QDir>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
@@ -81,6 +82,9 @@ class MainWindowTest : public QObject {
   void TagsGoWithTheFile();
   void PanelsComeBackAsLeftStartAfterStart();
   void ColumnsAndBarsShowTheirWholeTexts();
+  void StartLibraryIsKeptByItsWholePath();
+  void StartLibraryThatIsMissingIsNamed_data();
+  void StartLibraryThatIsMissingIsNamed();
 };
 
 void MainWindowTest::OpenFillsTreeListBarsAndInfo() {
@@ -718,6 +722,81 @@ void MainWindowTest::ColumnsAndBarsShowTheirWholeTexts() {
     QVERIFY(field);
     QCOMPARE(field->text(), bar->Text(1));
   }
+}
+
+
+// Runs `run` with the current folder at `folder`, then goes back.
+template <class F>
+void InFolder(const QString& folder, F run) {
+  const QString before = QDir::currentPath();
+  QVERIFY(QDir::setCurrent(folder));
+  run();
+  QDir::setCurrent(before);
+}
+
+void MainWindowTest::StartLibraryIsKeptByItsWholePath() {
+  TWindowFixture f;
+  WriteSample(S(f.Path("sample.twl")));
+  QString whole;
+  // Started as "tarnwex sample.twl" in the library's folder, then opened
+  // again by a relative name.
+  InFolder(f.dir.path(), [&] {
+    whole = QDir::current().filePath("sample.twl");
+    f.window->OpenStartLibrary("sample.twl");
+    f.Wait();
+    f.window->LoadFile("./sample.twl", false, false, true);
+    f.Wait();
+  });
+  QCOMPARE(f.window->Library().FileName, S(whole));
+  QCOMPARE(f.window->Menu("miReopen")->actions().size(), 1);
+  QCOMPARE(f.window->Menu("miReopen")->actions()[0]->text(), "&1 " + whole);
+  // The settings keep the whole path, so the next start from any folder
+  // opens the same library.
+  QVERIFY(f.Restart());
+  QCOMPARE(f.g->CurrentLibrary->FileName, S(whole));
+  QCOMPARE(f.g->Layout.Recent, std::vector<std::string>{S(whole)});
+  InFolder(QDir::rootPath(), [&] {
+    f.window->OpenStartLibrary({});
+    f.Wait();
+  });
+  QCOMPARE(f.window->Library().FileName, S(whole));
+  QCOMPARE(f.window->tvNodes->model()->rowCount(), 2);
+  QVERIFY(f.Messages.empty());
+}
+
+void MainWindowTest::StartLibraryThatIsMissingIsNamed_data() {
+  QTest::addColumn<QString>("way");
+  // A missing file given on the command line, a last library deleted since,
+  // a last library stored by a relative name that does not lead to it.
+  QTest::newRow("argument") << "argument";
+  QTest::newRow("last library gone") << "gone";
+  QTest::newRow("last library relative") << "relative";
+}
+
+void MainWindowTest::StartLibraryThatIsMissingIsNamed() {
+  QFETCH(QString, way);
+  TWindowFixture f;
+  const QString last = f.Path("sample.twl");
+  WriteSample(S(last));
+  f.window->LoadFile(S(last), false, false, true);
+  f.Wait();
+  if (way == "relative") f.window->Library().FileName = "nowhere/sample.twl";
+  QVERIFY(f.Restart());
+  QString missing = way == "argument" ? f.Path("missing.twl") : way == "gone" ? last : "nowhere/sample.twl";
+  if (way == "gone") QVERIFY(QFile::remove(last));
+  f.window->msgs->clear();
+  f.window->OpenStartLibrary(way == "argument" ? missing : QString());
+  f.Wait();
+  // The box and the log name the file; nothing else opens in its place.
+  const std::string text = "File not found: " + S(missing);
+  QCOMPARE(f.Messages.size(), size_t(1));
+  QCOMPARE(f.Messages[0].first, text);
+  QCOMPARE(f.Messages[0].second, TMsgKind::Error);
+  f.host.FlushLog();
+  QVERIFY(f.window->msgs->toPlainText().contains(Q(text)));
+  QCOMPARE(f.window->Library().FileName, std::string());
+  QCOMPARE(f.window->Library().Folders.TopCount(), 0);
+  QCOMPARE(f.window->tvNodes->model()->rowCount(), 0);
 }
 
 QTEST_MAIN(MainWindowTest)
