@@ -206,6 +206,9 @@ class TMainWindow : public QMainWindow {
   void RebuildReopenMenu();
   void ClearViews(bool collections);
   void AttachLibrary();
+  // The title names the library's file and shows its unsaved-changes mark;
+  // skipped while an operation changes the library (it ends with a call).
+  void UpdateTitle();
   // The collections model follows the library now current.
   void AttachCollections();
   bool SaveTo(const std::string& file);

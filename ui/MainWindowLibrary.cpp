@@ -176,6 +176,19 @@ void TMainWindow::AttachLibrary() {
   listModel_->SetFolder(nullptr);
   AttachCollections();
   UpdateInfoPanel();
+  UpdateTitle();
+}
+
+void TMainWindow::UpdateTitle() {
+  // While an operation changes the library, its name and mark belong to the
+  // worker; the end of the busy period brings the title up to date.
+  if (runner_->Running() && !browsable_) return;
+  const TLibObj& lib = Library();
+  QString name = lib.FileName.empty() ? Q(g_.GetText("infoUntitled")) : QPath(LastSourceComponent(lib.FileName));
+  // "[*]" in a file name is no place for the mark.
+  name.replace(QLatin1String("[*]"), QLatin1String("[*][*]"));
+  setWindowTitle(name + QLatin1String("[*] - ") + property("caption").toString());
+  setWindowModified(lib.Modified);
 }
 
 void TMainWindow::CloseLibrary() {
@@ -259,6 +272,7 @@ void TMainWindow::LoadFile(const std::string& given, bool merge, bool confirm, b
 
 void TMainWindow::AfterLoad(const TOperationRunner::TOutcome&, const std::string&, bool merge) {
   sb_main->SetText(0, Q(Library().FileName));
+  UpdateTitle();
   sb_tree->SetText(0, Q(Format(g_.GetText("infoVol"), {std::to_string(Library().VolumeCount)})));
   TLibObj& lib = Library();
   TFolderNode* select = lib.CurVolumeNode && !merge ? lib.Folders.GetFirstNode() : lib.CurVolumeNode;
@@ -298,6 +312,7 @@ bool TMainWindow::SaveTo(const std::string& file) {
         ok = outcome.Error.empty() && !outcome.Canceled;
         if (ok) Library().ApplySave(*saved);
         sb_main->SetText(0, Q(Library().FileName));
+        UpdateTitle();
       });
   if (!started) return false;
   runner_->Wait();
@@ -359,6 +374,7 @@ void TMainWindow::OpenStartLibrary(const QString& argument) {
   // The last library's name comes with the settings; the library object
   // itself starts without one.
   const std::string last = std::exchange(Library().FileName, std::string());
+  UpdateTitle();
   // A file named on the command line is the only one tried: when it cannot
   // be read, the user is told why instead of finding another library open.
   const std::string file = !argument.isEmpty() ? AbsolutePath(SPath(argument)) : g_.LoadLast ? last : std::string();

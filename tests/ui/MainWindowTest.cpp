@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QMenu>
 #include <QSplitter>
@@ -85,6 +86,7 @@ class MainWindowTest : public QObject {
   void StartLibraryIsKeptByItsWholePath();
   void StartLibraryThatIsMissingIsNamed_data();
   void StartLibraryThatIsMissingIsNamed();
+  void TitleNamesTheLibraryAndItsChanges();
 };
 
 void MainWindowTest::OpenFillsTreeListBarsAndInfo() {
@@ -191,13 +193,15 @@ void MainWindowTest::CloseQuery_data() {
   QTest::addColumn<bool>("closes");
   QTest::addColumn<bool>("saved");
   using A = TMsgAnswer;
+  // A modified library asks one question: whether to save it, or "Exit?"
+  // when saving is not asked about.
   QTest::newRow("unmodified") << false << true << true << QList<int>{} << 0 << true << false;
-  QTest::newRow("exit no") << true << true << true << QList<int>{int(A::No)} << 1 << false << false;
-  QTest::newRow("save yes") << true << true << true << QList<int>{int(A::Yes), int(A::Yes)} << 2 << true << true;
-  QTest::newRow("save no") << true << true << true << QList<int>{int(A::Yes), int(A::No)} << 2 << true << false;
-  QTest::newRow("save cancel") << true << true << true << QList<int>{int(A::Yes), int(A::Cancel)} << 2 << false << false;
+  QTest::newRow("save yes") << true << true << true << QList<int>{int(A::Yes)} << 1 << true << true;
+  QTest::newRow("save no") << true << true << true << QList<int>{int(A::No)} << 1 << true << false;
+  QTest::newRow("save cancel") << true << true << true << QList<int>{int(A::Cancel)} << 1 << false << false;
   QTest::newRow("no exit question") << true << false << true << QList<int>{int(A::No)} << 1 << true << false;
   QTest::newRow("saved unasked") << true << true << false << QList<int>{int(A::Yes)} << 1 << true << true;
+  QTest::newRow("exit no, save unasked") << true << true << false << QList<int>{int(A::No)} << 1 << false << false;
 }
 
 void MainWindowTest::CloseQuery() {
@@ -220,10 +224,14 @@ void MainWindowTest::CloseQuery() {
     lib.Modified = true;
   }
   for (int a : answers) f.Answers.push_back(static_cast<TMsgAnswer>(a));
-  const bool closed = f.window->close();
-  QCOMPARE(closed, closes);
+  // Exit as the user chooses it.
+  f.window->Command("miExit")->trigger();
+  QApplication::processEvents();
+  QCOMPARE(!f.window->isVisible(), closes);
   QCOMPARE(static_cast<int>(f.Questions.size()), questions);
-  if (questions > 0) QCOMPARE(QString::fromStdString(f.Questions[0].Text), confirmExit ? QString("Exit?") : QString("Save changes?"));
+  if (questions > 0)
+    QCOMPARE(QString::fromStdString(f.Questions[0].Text),
+             confirmSave ? QString("Save changes to \"sample.twl\"?") : QString("Exit?"));
   // What is on disk tells whether the library was saved.
   TLibObj reread;
   TQuietOperation op;
@@ -364,9 +372,9 @@ void MainWindowTest::KeysGoToTheFocusedControlsMenuFirst() {
   QTest::keyClick(w.lvDetails, Qt::Key_D, Qt::ControlModifier);
   QCOMPARE(w.lvDetails->model()->rowCount(), 0);
   // Escape anywhere in the window starts the close query.
-  f.Answers = {TMsgAnswer::No};
+  f.Answers = {TMsgAnswer::Cancel};
   QTest::keyClick(w.tvNodes, Qt::Key_Escape);
-  QCOMPARE(f.QuestionTexts().back(), std::string("Exit?"));
+  QCOMPARE(f.QuestionTexts().back(), std::string("Save changes to \"many.twl\"?"));
   QVERIFY(w.isVisible());
 }
 
@@ -431,11 +439,12 @@ void MainWindowTest::NewLibraryCountsAsModified() {
   QCOMPARE(f.QuestionTexts(), std::vector<std::string>{"Create New?"});
   QVERIFY(f.window->Library().Modified);
   QCOMPARE(f.window->tvNodes->model()->rowCount(), 0);
-  // Exit asks both questions; No to saving closes.
+  // Exit asks the one question, without a file name to give; No to saving
+  // closes.
   f.Questions.clear();
-  f.Answers = {TMsgAnswer::Yes, TMsgAnswer::No};
+  f.Answers = {TMsgAnswer::No};
   QVERIFY(f.window->close());
-  QCOMPARE(f.QuestionTexts(), (std::vector<std::string>{"Exit?", "Save changes?"}));
+  QCOMPARE(f.QuestionTexts(), (std::vector<std::string>{"Save changes?"}));
 }
 
 void MainWindowTest::BusyLibraryKeepsTheSelection() {
@@ -797,6 +806,56 @@ void MainWindowTest::StartLibraryThatIsMissingIsNamed() {
   QCOMPARE(f.window->Library().FileName, std::string());
   QCOMPARE(f.window->Library().Folders.TopCount(), 0);
   QCOMPARE(f.window->tvNodes->model()->rowCount(), 0);
+}
+
+void MainWindowTest::TitleNamesTheLibraryAndItsChanges() {
+  TWindowFixture f;
+  TMainWindow& w = *f.window;
+  const QString file = f.Path("sample.twl");
+  WriteSample(S(file));
+  f.Open(file);
+  QCOMPARE(w.windowTitle(), QString("sample.twl[*] - Tarnwex"));
+  QVERIFY(!w.isWindowModified());
+  // A volume renamed as the user does it (F2 in the volume tree): the mark
+  // shows at once.
+  w.SelectTab(1);
+  w.SelectFolderNode(w.Library().Folders.Top(0));
+  QApplication::setActiveWindow(&w);
+  w.tvNodes->setFocus();
+  QTest::keyClick(w.tvNodes, Qt::Key_F2);
+  auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+  QVERIFY(editor);
+  QTest::keyClicks(editor, "Renamed");
+  QTest::keyClick(editor, Qt::Key_Return);
+  QApplication::processEvents();
+  QVERIFY(w.isWindowModified());
+  // Saved: the mark goes; saved as another file: the title follows.
+  w.Command("miSave")->trigger();
+  f.Wait();
+  QVERIFY(!w.isWindowModified());
+  w.Library().Folders.Top(0)->Data()->Comments = "changed";
+  w.Library().Modified = true;
+  QVERIFY(w.isWindowModified());
+  w.SaveLibraryAs(f.Path("copy.twl"));
+  f.Wait();
+  QCOMPARE(w.windowTitle(), QString("copy.twl[*] - Tarnwex"));
+  QVERIFY(!w.isWindowModified());
+  // A new collection is a change too.
+  w.SelectTab(0);
+  w.Command("miColAdd")->trigger();
+  QApplication::processEvents();
+  QVERIFY(w.isWindowModified());
+  // Closed: no name, and the empty library counts as modified; opened
+  // again: the file's name, unmodified.
+  f.Answers = {TMsgAnswer::No, TMsgAnswer::Yes};
+  w.Command("miClose")->trigger();
+  QCOMPARE(f.QuestionTexts().front(), std::string("Save changes to \"copy.twl\"?"));
+  QCOMPARE(w.windowTitle(), QString("Untitled[*] - Tarnwex"));
+  QVERIFY(w.isWindowModified());
+  f.Answers = {TMsgAnswer::No};
+  f.Open(file);
+  QCOMPARE(w.windowTitle(), QString("sample.twl[*] - Tarnwex"));
+  QVERIFY(!w.isWindowModified());
 }
 
 QTEST_MAIN(MainWindowTest)
