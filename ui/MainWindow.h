@@ -333,6 +333,9 @@ class TMainWindow : public QMainWindow {
   std::vector<TLibFolderItem*> ListedEntries() const;
   void OnCollectionSelectionChanged();
   void UpdateCollectionBars();
+  // A collection just made becomes the selected node with its caption's
+  // editor open.
+  void NameNewCollection(TColNode* node);
   // The collections tree lets go of the library about to be replaced.
   void DetachCollections();
   TfrmMemo* frmMemo_ = nullptr;

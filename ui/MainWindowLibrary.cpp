@@ -50,6 +50,7 @@ namespace tw {
 namespace {
 
 const QString kCatalogFilter = QStringLiteral("Catalogs (*.TWL *.twl);;All Files (*)");
+const QString kLibraryExtension = QStringLiteral("twl");
 
 // The path of a node from the top (captions joined), to find it again after
 // the library was busy.
@@ -351,10 +352,16 @@ void TMainWindow::SaveLibraryAs(const QString& file) {
     QFileDialog dialog(this);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setNameFilter(kCatalogFilter);
-    dialog.setDefaultSuffix("TWL");
+    // The dialog adds the extension before its overwrite prompt looks.
+    dialog.setDefaultSuffix(kLibraryExtension);
+    // A copy of a library is mostly kept beside it.
+    if (!Library().FileName.empty()) dialog.setDirectory(QFileInfo(QPath(Library().FileName)).absolutePath());
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
     path = dialog.selectedFiles().first();
   }
+  // A name without an extension is a library all the same; Open lists it
+  // only with one.
+  if (QFileInfo(path).suffix().isEmpty()) path += QLatin1Char('.') + kLibraryExtension;
   const std::string target = AbsolutePath(SPath(path));
   if (SaveTo(target)) {
     g_.AddRecentFile(target);

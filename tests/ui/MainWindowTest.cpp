@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -23,6 +24,7 @@
 #include "ui/FileListModel.h"
 #include "ui/FolderTreeModel.h"
 #include "ui/Text.h"
+#include "tests/ui/DialogDriver.h"
 #include "tests/ui/LibraryBuilder.h"
 #include "tests/ui/WindowFixture.h"
 
@@ -87,6 +89,8 @@ class MainWindowTest : public QObject {
   void StartLibraryThatIsMissingIsNamed_data();
   void StartLibraryThatIsMissingIsNamed();
   void TitleNamesTheLibraryAndItsChanges();
+  void SaveAsStartsBesideTheLibraryAndAddsTheExtension_data();
+  void SaveAsStartsBesideTheLibraryAndAddsTheExtension();
 };
 
 void MainWindowTest::OpenFillsTreeListBarsAndInfo() {
@@ -856,6 +860,42 @@ void MainWindowTest::TitleNamesTheLibraryAndItsChanges() {
   f.Open(file);
   QCOMPARE(w.windowTitle(), QString("sample.twl[*] - Tarnwex"));
   QVERIFY(!w.isWindowModified());
+}
+
+void MainWindowTest::SaveAsStartsBesideTheLibraryAndAddsTheExtension_data() {
+  QTest::addColumn<QString>("typed");
+  QTest::addColumn<QString>("saved");
+  QTest::newRow("no extension") << "copy" << "copy.twl";
+  QTest::newRow("lower case") << "copy.twl" << "copy.twl";
+  QTest::newRow("upper case kept") << "copy.TWL" << "copy.TWL";
+  QTest::newRow("another extension kept") << "copy.bak" << "copy.bak";
+}
+
+void MainWindowTest::SaveAsStartsBesideTheLibraryAndAddsTheExtension() {
+  QFETCH(QString, typed);
+  QFETCH(QString, saved);
+  TWindowFixture f;
+  TMainWindow& w = *f.window;
+  const QString shelf = f.Path("shelf");
+  QVERIFY(QDir().mkpath(shelf));
+  WriteSample(S(shelf + "/sample.twl"));
+  f.Open(shelf + "/sample.twl");
+  // The user types a bare name into the dialog, which starts in the
+  // library's folder.
+  QString startFolder;
+  WhenShown<QFileDialog>([&](QFileDialog* d) {
+    startFolder = d->directory().absolutePath();
+    auto* name = Child<QLineEdit>(d, "fileNameEdit");
+    name->setText(typed);
+    QTest::keyClick(name, Qt::Key_Return);
+  });
+  w.Command("miSaveAs")->trigger();
+  f.Wait();
+  QCOMPARE(startFolder, shelf);
+  QCOMPARE(w.Library().FileName, S(shelf + "/" + saved));
+  QVERIFY(QFile::exists(shelf + "/" + saved));
+  QCOMPARE(QDir(shelf).entryList(QDir::Files).size(), 2);
+  QCOMPARE(w.windowTitle(), saved + "[*] - Tarnwex");
 }
 
 QTEST_MAIN(MainWindowTest)
