@@ -293,6 +293,8 @@ class TLibObj {
   TSortedStrings Locations;
   // Whether the library holds changes its file does not. Setting it tells
   // the listener when it turns (OnModified), so a window shows it at once.
+  // Owns only the flag; set by the thread that changes the library, which
+  // is also the thread the listener hears it on.
   class TModifiedFlag {
    public:
     explicit TModifiedFlag(const TLibObj& lib) : lib_(lib) {}
