@@ -127,6 +127,15 @@ std::string AddBackslash(std::string_view path) { return AddTrailing(path, '\\',
 std::string AddBackslashIfAny(std::string_view path) { return AddTrailing(path, '\\', true); }
 std::string RemoveLeadingBackslash(std::string_view path) { return RemoveLeading(path, '\\', 1); }
 
+std::string AbsolutePath(const std::string& path) {
+  if (path.empty()) return path;
+  std::error_code error;
+  const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+  // Without a current folder the path cannot be resolved; it is kept as given.
+  if (error) return path;
+  return absolute.lexically_normal().string();
+}
+
 std::string DrivePart(std::string_view path) {
   const auto colon = path.find(':');
   if (colon == std::string_view::npos) return {};

@@ -67,6 +67,10 @@ std::string LastSourceComponent(std::string_view path);
 // AddSlashIfAny(a) + AddSlashIfAny(RemoveLeadingSlash(b)) + c without up to
 // two leading "/".
 std::string JoinSourcePath(std::string_view a, std::string_view b, std::string_view c);
+// A file's path made absolute against the current folder, its "." and ".."
+// parts removed (links are not followed); empty stays empty. Paths kept
+// between runs must not depend on the folder the program was started in.
+std::string AbsolutePath(const std::string& path);
 
 // --- the desktop's default handler ---
 

@@ -98,7 +98,7 @@ int CmdInfo(TGlobalData& g, TCliHost& host, const TArgs& a) {
                {"folderRecords", lib.Folders.Count()},
                {"collectionRecords", lib.Collections.Count()},
                {"categories", cats},
-               {"modified", lib.Modified},
+               {"modified", static_cast<bool>(lib.Modified)},
                {"statistics",
                 {{"volumes", lib.VolumeCount},
                  {"folders", lib.FolderCount},

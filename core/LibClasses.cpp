@@ -301,6 +301,13 @@ const TRecording TLibObj::kNoRecording{};
 
 TLibObj::TLibObj(std::string version) : Version(std::move(version)) {}
 
+TLibObj::TModifiedFlag& TLibObj::TModifiedFlag::operator=(bool modified) {
+  if (modified == modified_) return *this;
+  modified_ = modified;
+  if (TLibraryListener* events = lib_.Events()) events->OnModified(modified);
+  return *this;
+}
+
 void TLibObj::Log(const std::string& line) const {
   if (Recording().Op) Recording().Op->Log(line);
 }

@@ -294,7 +294,23 @@ class TLibObj {
   std::string Category;
   TSortedStrings Categories;
   TSortedStrings Locations;
-  bool Modified = false;
+  // Whether the library holds changes its file does not. Setting it tells
+  // the listener when it turns (OnModified), so a window shows it at once.
+  // Owns only the flag; set by the thread that changes the library, which
+  // is also the thread the listener hears it on.
+  class TModifiedFlag {
+   public:
+    explicit TModifiedFlag(const TLibObj& lib) : lib_(lib) {}
+    TModifiedFlag(const TModifiedFlag&) = delete;
+    TModifiedFlag& operator=(const TModifiedFlag&) = delete;
+    TModifiedFlag& operator=(bool modified);
+    operator bool() const { return modified_; }
+
+   private:
+    const TLibObj& lib_;
+    bool modified_ = false;
+  };
+  TModifiedFlag Modified{*this};
   int32_t FolderRecordCount = 0;
   int32_t VolumeCount = 0;
   int32_t FolderCount = 0;

@@ -75,6 +75,8 @@ class TLibraryListener {
   virtual void OnReordered(const TLibraryChange& /*change*/) {}
   // Values of the rows changed in place.
   virtual void OnChanged(const TLibraryChange& /*change*/) {}
+  // The library's unsaved-changes mark was set or cleared.
+  virtual void OnModified(bool /*modified*/) {}
 };
 
 }  // namespace tw

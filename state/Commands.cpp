@@ -59,9 +59,15 @@ void SaveLibraryCommand(TGlobalData& g, const std::string& file, bool askReplace
 
 TMsgAnswer AskSaveChanges(TGlobalData& g, const std::function<void()>& save) {
   if (!g.CurrentLibrary->Modified || !g.ConfirmSaveChanges) return TMsgAnswer::Yes;
-  const TMsgAnswer answer = g.Host().Ask(g.GetText("confSave"), TMsgButtons::YesNoCancel, TMsgKind::Confirmation);
+  const TMsgAnswer answer = g.Host().Ask(SaveChangesQuestion(g), TMsgButtons::YesNoCancel, TMsgKind::Confirmation);
   if (answer == TMsgAnswer::Yes && save) save();
   return answer;
+}
+
+std::string SaveChangesQuestion(const TGlobalData& g) {
+  const std::string& file = g.CurrentLibrary->FileName;
+  if (file.empty()) return g.GetText("confSave");
+  return Format(g.GetText("confSaveNamed"), {LastSourceComponent(file)});
 }
 
 TFolderNode* AddVolumeCommand(TGlobalData& g, TAddVolumeRequest request, TScanResult* result) {

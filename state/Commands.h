@@ -28,6 +28,9 @@ void OpenLibraryCommand(TGlobalData& g, const std::string& file, bool merge, boo
 void SaveLibraryCommand(TGlobalData& g, const std::string& file, bool askReplace = false);
 // "Save changes?" for a modified library; `save` is the Save command.
 TMsgAnswer AskSaveChanges(TGlobalData& g, const std::function<void()>& save);
+// The save-changes question for the open library: it names the library's
+// file when it has one.
+std::string SaveChangesQuestion(const TGlobalData& g);
 
 // Add volume: the duplicate-serial question before the walk ("Operation
 // Canceled" when declined), the walk, and the tag names into the tag list.

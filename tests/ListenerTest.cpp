@@ -54,6 +54,7 @@ class TMirror : public TLibraryListener {
     busy_ = busy;
   }
   void OnResetting() override { ++resets; }
+  void OnModified(bool modified) override { modifiedCalls.push_back(modified); }
   void OnReset() override { Capture(); }
 
   void OnInserting(const TLibraryChange& c) override {
@@ -191,6 +192,7 @@ class TMirror : public TLibraryListener {
   }
 
   std::vector<bool> busyCalls;
+  std::vector<bool> modifiedCalls;
   int inserts = 0, removals = 0, changes = 0, resets = 0, reorders = 0;
   bool strictBefore = true;
 
@@ -517,6 +519,24 @@ TEST_F(ListenerTest, FolderEntriesStandForTheirRecords) {
   TFolderNode* added = Lib().AddFolderRecord(volume, std::move(again));
   EXPECT_EQ(sub->GetTargetFolder(), added->Data());
   EXPECT_EQ(added->Index(), volume->Count() - 1);
+}
+
+TEST_F(ListenerTest, TheModifiedMarkIsHeardWhenItTurns) {
+  const std::string file = Path("lib.twl");
+  SaveLibraryCommand(*g, file);
+  ASSERT_FALSE(Lib().Modified);
+  Followed([&] {
+    Lib().Modified = false;
+    Lib().Modified = true;
+    Lib().Modified = true;
+    SaveLibraryCommand(*g, file);
+  });
+  EXPECT_EQ(mirror->modifiedCalls, (std::vector<bool>{true, false}));
+  // Changes made by the commands mark it too.
+  Followed([&] {
+    TSearch(*g, Lib()).Run({.Name = "txt", .ReplaceComments = true, .NewComments = "found"});
+  });
+  EXPECT_EQ(mirror->modifiedCalls, (std::vector<bool>{true}));
 }
 
 }  // namespace

@@ -41,6 +41,12 @@ class TLibraryViews : public TLibraryListener {
   void OnReordering(const TLibraryChange& c) override { Each(&TLibraryListener::OnReordering, c); }
   void OnReordered(const TLibraryChange& c) override { Each(&TLibraryListener::OnReordered, c); }
   void OnChanged(const TLibraryChange& c) override { Each(&TLibraryListener::OnChanged, c); }
+  void OnModified(bool modified) override {
+    if (Here() && ModifiedChanged) ModifiedChanged(modified);
+  }
+  // Called when the library's unsaved-changes mark turns on the window's
+  // thread (the window reads it again when a busy period ends).
+  std::function<void(bool)> ModifiedChanged;
 
  private:
   bool Here() const { return QThread::currentThread() == thread_; }

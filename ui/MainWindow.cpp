@@ -124,6 +124,9 @@ void TBar::resizeEvent(QResizeEvent* event) {
 TMainWindow::TMainWindow(TGlobalData& g, TWindowHost& host)
     : g_(g), host_(host), pictures_(g), display_(g), views_(std::make_unique<TLibraryViews>()) {
   setObjectName(QStringLiteral("frmMain"));
+  // The program's caption, translated as the window's; the title adds the
+  // open library's name and its unsaved-changes mark (UpdateTitle).
+  setProperty("caption", QStringLiteral("Tarnwex"));
   setWindowTitle(QStringLiteral("Tarnwex"));
   runner_ = std::make_unique<TOperationRunner>(display_, g_.Messages(), this);
   treeModel_ = new TFolderTreeModel(pictures_, this);
@@ -154,6 +157,10 @@ TMainWindow::TMainWindow(TGlobalData& g, TWindowHost& host)
   host_.Attach(this);
   treeModel_->SetLibrary(g_.CurrentLibrary.get());
   g_.CurrentLibrary->SetListener(views_.get());
+  views_->ModifiedChanged = [this](bool) { UpdateTitle(); };
+  views_->BusyChanged = [this](bool busy) {
+    if (!busy) UpdateTitle();
+  };
   qApp->installEventFilter(this);
   resize(1000, 700);
 }
@@ -459,10 +466,15 @@ bool TMainWindow::CloseQuery() {
     return false;
   }
   if (!Library().Modified) return true;
-  if (g_.ConfirmExit && host_.Ask(g_.GetText("confExit"), TMsgButtons::YesNo, TMsgKind::Confirmation) != TMsgAnswer::Yes)
-    return false;
-  if (!g_.ConfirmSaveChanges) return SaveBeforeClosing();
-  switch (host_.Ask(g_.GetText("confSave"), TMsgButtons::YesNoCancel, TMsgKind::Confirmation)) {
+  // One question: with the save question asked, its Cancel is the way to
+  // stay, and "Exit?" before it would only ask the same twice.
+  if (!g_.ConfirmSaveChanges) {
+    if (g_.ConfirmExit &&
+        host_.Ask(g_.GetText("confExit"), TMsgButtons::YesNo, TMsgKind::Confirmation) != TMsgAnswer::Yes)
+      return false;
+    return SaveBeforeClosing();
+  }
+  switch (host_.Ask(SaveChangesQuestion(g_), TMsgButtons::YesNoCancel, TMsgKind::Confirmation)) {
     case TMsgAnswer::Yes: return SaveBeforeClosing();
     case TMsgAnswer::No: return true;
     default: return false;

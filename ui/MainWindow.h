@@ -92,8 +92,9 @@ class TMainWindow : public QMainWindow {
   // Start-up steps of the window after the program state is loaded: the
   // favorites menu, the collection pictures, the layout, the view marks.
   void ApplyLoadedSettings();
-  // The start library: the first argument, else the last library when the
-  // options say so; a file that cannot be read is refused as Open does.
+  // The start library: the first argument when there is one (and no other),
+  // else the last library when the options say so; a file that is missing or
+  // cannot be read is refused as Open does, with a box and a log line.
   void OpenStartLibrary(const QString& argument);
 
   // --- library commands (also run by the tests) ---
@@ -207,6 +208,9 @@ class TMainWindow : public QMainWindow {
   void RebuildReopenMenu();
   void ClearViews(bool collections);
   void AttachLibrary();
+  // The title names the library's file and shows its unsaved-changes mark;
+  // skipped while an operation changes the library (it ends with a call).
+  void UpdateTitle();
   // The collections model follows the library now current.
   void AttachCollections();
   bool SaveTo(const std::string& file);
@@ -331,6 +335,9 @@ class TMainWindow : public QMainWindow {
   std::vector<TLibFolderItem*> ListedEntries() const;
   void OnCollectionSelectionChanged();
   void UpdateCollectionBars();
+  // A collection just made becomes the selected node with its caption's
+  // editor open.
+  void NameNewCollection(TColNode* node);
   // The collections tree lets go of the library about to be replaced.
   void DetachCollections();
   TfrmMemo* frmMemo_ = nullptr;

@@ -227,14 +227,23 @@ void TMainWindow::UpdateCollectionBars() {
 
 void TMainWindow::NewCollection() {
   TColNode* selected = SelectedCollectionNode();
-  colModel_->Add(selected ? selected->Parent() : nullptr, std::make_unique<TLibColItem>(g_.GetText("infoDefNewCol")));
-  UpdateCollectionBars();
+  NameNewCollection(
+      colModel_->Add(selected ? selected->Parent() : nullptr, std::make_unique<TLibColItem>(g_.GetText("infoDefNewCol"))));
 }
 
 void TMainWindow::NewSubCollection() {
-  TColNode* node = colModel_->Add(SelectedCollectionNode(), std::make_unique<TLibColItem>(g_.GetText("infoDefNewCol")));
+  NameNewCollection(colModel_->Add(SelectedCollectionNode(), std::make_unique<TLibColItem>(g_.GetText("infoDefNewCol"))));
+}
+
+void TMainWindow::NameNewCollection(TColNode* node) {
   SelectCollectionNode(node);
   UpdateCollectionBars();
+  // The user names it straight away; Escape keeps the default caption.
+  const QModelIndex index = colModel_->IndexOf(node);
+  if (!index.isValid() || !tvCol->isVisible()) return;
+  tvCol->scrollTo(index);
+  tvCol->setFocus();
+  tvCol->edit(index);
 }
 
 void TMainWindow::NewMemoItem() {

@@ -32,6 +32,7 @@ void TMainWindow::BuildLanguageCommands() {
   // The bars and the information panel say their texts again in the new
   // language.
   connect(translator_, &TTranslator::Applied, this, [this] {
+    UpdateTitle();
     if (!Idle()) return;
     FillList();
     UpdateCollectionBars();

@@ -50,6 +50,7 @@ namespace tw {
 namespace {
 
 const QString kCatalogFilter = QStringLiteral("Catalogs (*.TWL *.twl);;All Files (*)");
+const QString kLibraryExtension = QStringLiteral("twl");
 
 // The path of a node from the top (captions joined), to find it again after
 // the library was busy.
@@ -176,6 +177,19 @@ void TMainWindow::AttachLibrary() {
   listModel_->SetFolder(nullptr);
   AttachCollections();
   UpdateInfoPanel();
+  UpdateTitle();
+}
+
+void TMainWindow::UpdateTitle() {
+  // While an operation changes the library, its name and mark belong to the
+  // worker; the end of the busy period brings the title up to date.
+  if (runner_->Running() && !browsable_) return;
+  const TLibObj& lib = Library();
+  QString name = lib.FileName.empty() ? Q(g_.GetText("infoUntitled")) : QPath(LastSourceComponent(lib.FileName));
+  // "[*]" in a file name is no place for the mark.
+  name.replace(QLatin1String("[*]"), QLatin1String("[*][*]"));
+  setWindowTitle(name + QLatin1String("[*] - ") + property("caption").toString());
+  setWindowModified(lib.Modified);
 }
 
 void TMainWindow::CloseLibrary() {
@@ -193,15 +207,21 @@ void TMainWindow::CloseLibrary() {
   for (TBar* bar : {sb_fp, sb_loc, sb_colH}) bar->SetText(0, {});
 }
 
-void TMainWindow::LoadFile(const std::string& file, bool merge, bool confirm, bool addRecent) {
+void TMainWindow::LoadFile(const std::string& given, bool merge, bool confirm, bool addRecent) {
   if (confirm) {
-    const std::string question = Format(g_.GetText(merge ? "confImport" : "confLoad"), {file});
+    const std::string question = Format(g_.GetText(merge ? "confImport" : "confLoad"), {given});
     if (host_.Ask(question, TMsgButtons::OKCancel, TMsgKind::Confirmation) != TMsgAnswer::OK) return;
   }
-  if (!TLibObj::LibraryFileExists(file)) {
-    host_.ShowMessage(Format(g_.GetText("errFNF"), {file}), TMsgKind::Error);
+  if (!TLibObj::LibraryFileExists(given)) {
+    // Named as the user or the settings gave it, in the box and in the log.
+    const std::string text = Format(g_.GetText("errFNF"), {given});
+    g_.AddMessage(text);
+    host_.ShowMessage(text, TMsgKind::Error);
     return;
   }
+  // The library's file name goes into the settings (last library, Reopen):
+  // it must name the file from whatever folder the program starts in.
+  const std::string file = AbsolutePath(given);
   const bool sortVolumes = g_.SortVolumes;
   if (merge) {
     // A merge that fails takes back what it added.
@@ -253,6 +273,7 @@ void TMainWindow::LoadFile(const std::string& file, bool merge, bool confirm, bo
 
 void TMainWindow::AfterLoad(const TOperationRunner::TOutcome&, const std::string&, bool merge) {
   sb_main->SetText(0, Q(Library().FileName));
+  UpdateTitle();
   sb_tree->SetText(0, Q(Format(g_.GetText("infoVol"), {std::to_string(Library().VolumeCount)})));
   TLibObj& lib = Library();
   TFolderNode* select = lib.CurVolumeNode && !merge ? lib.Folders.GetFirstNode() : lib.CurVolumeNode;
@@ -292,6 +313,7 @@ bool TMainWindow::SaveTo(const std::string& file) {
         ok = outcome.Error.empty() && !outcome.Canceled;
         if (ok) Library().ApplySave(*saved);
         sb_main->SetText(0, Q(Library().FileName));
+        UpdateTitle();
       });
   if (!started) return false;
   runner_->Wait();
@@ -330,12 +352,19 @@ void TMainWindow::SaveLibraryAs(const QString& file) {
     QFileDialog dialog(this);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setNameFilter(kCatalogFilter);
-    dialog.setDefaultSuffix("TWL");
+    // The dialog adds the extension before its overwrite prompt looks.
+    dialog.setDefaultSuffix(kLibraryExtension);
+    // A copy of a library is mostly kept beside it.
+    if (!Library().FileName.empty()) dialog.setDirectory(QFileInfo(QPath(Library().FileName)).absolutePath());
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
     path = dialog.selectedFiles().first();
   }
-  if (SaveTo(SPath(path))) {
-    g_.AddRecentFile(SPath(path));
+  // A name without an extension is a library all the same; Open lists it
+  // only with one.
+  if (QFileInfo(path).suffix().isEmpty()) path += QLatin1Char('.') + kLibraryExtension;
+  const std::string target = AbsolutePath(SPath(path));
+  if (SaveTo(target)) {
+    g_.AddRecentFile(target);
     RebuildReopenMenu();
   }
 }
@@ -352,11 +381,14 @@ void TMainWindow::OpenStartLibrary(const QString& argument) {
   // The last library's name comes with the settings; the library object
   // itself starts without one.
   const std::string last = std::exchange(Library().FileName, std::string());
-  std::string file = SPath(argument);
-  if (file.empty() || !TLibObj::LibraryFileExists(file)) file = g_.LoadLast ? last : std::string();
-  if (file.empty() || !TLibObj::LibraryFileExists(file)) return;
-  // A file that cannot be read is refused as Open refuses it: the program
-  // starts with an empty library without a name.
+  UpdateTitle();
+  // A file named on the command line is the only one tried: when it cannot
+  // be read, the user is told why instead of finding another library open.
+  const std::string file = !argument.isEmpty() ? AbsolutePath(SPath(argument)) : g_.LoadLast ? last : std::string();
+  if (file.empty()) return;
+  // A file that is missing or cannot be read is refused as Open refuses it,
+  // with its box and log line: the program starts with an empty library
+  // without a name.
   LoadFile(file, false, false, false);
 }
 

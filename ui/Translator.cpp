@@ -33,6 +33,21 @@ namespace {
 
 const char* const kGeneration = "twLanguageGeneration";
 
+// A window whose title shows more than its own caption (the main window adds
+// the open library) keeps the caption in this property; the translator
+// reads and sets the caption there, and the window builds its title anew.
+const char* const kCaption = "caption";
+
+QString Caption(const QWidget* window) {
+  const QVariant caption = window->property(kCaption);
+  return caption.isValid() ? caption.toString() : window->windowTitle();
+}
+
+void SetCaption(QWidget* window, const QString& text) {
+  if (window->property(kCaption).isValid()) window->setProperty(kCaption, text);
+  else window->setWindowTitle(text);
+}
+
 // One text of a component: how its key ends, its text, how to set it.
 struct TText {
   QString Key;
@@ -280,8 +295,8 @@ std::vector<std::string> TTranslator::CollectTexts() const {
   for (QWidget* window : Windows()) {
     const QString form = window->objectName();
     if (!SkipList.contains(form.toLower())) Walk(window, [&](QObject* o) { append(form, o); }, &SkipList);
-    if (!window->windowTitle().isEmpty() && window->windowTitle() != QLatin1String("-"))
-      lines.push_back(S(form + "." + form + "=" + window->windowTitle()));
+    const QString caption = Caption(window);
+    if (!caption.isEmpty() && caption != QLatin1String("-")) lines.push_back(S(form + "." + form + "=" + caption));
   }
   const std::vector<std::string>& table = g_.Messages().Lines();
   for (size_t i = 1; i < table.size(); ++i) {
@@ -304,8 +319,8 @@ void TTranslator::TranslateWindow(QWidget* window) {
       if (text != t.Text) t.Set(text);
     }
   }, nullptr);
-  if (window->windowTitle() != QLatin1String("-"))
-    window->setWindowTitle(Translate(window->windowTitle(), form + "." + form));
+  if (const QString caption = Caption(window); caption != QLatin1String("-"))
+    SetCaption(window, Translate(caption, form + "." + form));
   window->setProperty(kGeneration, generation_);
 }
 

@@ -199,6 +199,8 @@ class CollectionsTest : public QObject {
   void Commands_data();
   void Commands();
   void RenameInPlaceSortsSiblings();
+  void NewCollectionIsNamedAtOnce_data();
+  void NewCollectionIsNamedAtOnce();
   void MemoItemsThroughTheMemoEditor();
   void OpenLinkFollowsTheItemsLink();
   void DeletedRecordsTakeTheirLinksAlong();
@@ -372,10 +374,10 @@ void CollectionsTest::Commands_data() {
   QTest::addColumn<QStringList>("questions");
   using A = TMsgAnswer;
   const QString start = "A(a1),B";
-  QTest::newRow("new collection, nothing selected")
-      << "miColAdd" << QStringList{} << true << QList<int>{} << "A(a1),B,New Collection" << "" << QStringList{};
-  QTest::newRow("new collection beside a sub-item")
-      << "miColAdd" << QStringList{"a1"} << true << QList<int>{} << "A(a1,New Collection),B" << "a1" << QStringList{};
+  QTest::newRow("new collection, nothing selected") << "miColAdd" << QStringList{} << true << QList<int>{}
+                                                   << "A(a1),B,New Collection" << "New Collection" << QStringList{};
+  QTest::newRow("new collection beside a sub-item") << "miColAdd" << QStringList{"a1"} << true << QList<int>{}
+                                                    << "A(a1,New Collection),B" << "New Collection" << QStringList{};
   QTest::newRow("new sub collection") << "miColAddSub" << QStringList{"A"} << true << QList<int>{}
                                       << "A(a1,New Collection),B" << "New Collection" << QStringList{};
   QTest::newRow("new sub collection, nothing selected")
@@ -730,6 +732,46 @@ void CollectionsTest::ANewLibraryEmptiesTheTree() {
   w.Command("miColAddSub")->trigger();
   QCOMPARE(Shape(w.tvCol->model()), QString("New Collection"));
   QCOMPARE(w.Library().Collections.Count(), size_t(1));
+}
+
+void CollectionsTest::NewCollectionIsNamedAtOnce_data() {
+  QTest::addColumn<QString>("command");
+  QTest::addColumn<QString>("selected");
+  QTest::addColumn<Qt::Key>("finish");
+  QTest::addColumn<QString>("after");
+  QTest::newRow("new collection, named") << "miColAdd" << "m" << Qt::Key_Return << "A(x1),Films,m";
+  QTest::newRow("new collection, kept") << "miColAdd" << "m" << Qt::Key_Escape << "A(x1),m,New Collection";
+  QTest::newRow("new sub collection, named") << "miColAddSub" << "A" << Qt::Key_Return << "A(Films,x1),m";
+}
+
+void CollectionsTest::NewCollectionIsNamedAtOnce() {
+  QFETCH(QString, command);
+  QFETCH(QString, selected);
+  QFETCH(Qt::Key, finish);
+  QFETCH(QString, after);
+  TWindowFixture f;
+  TMainWindow& w = *f.window;
+  TLibObj& lib = w.Library();
+  Build(lib, "A(x1),m");
+  w.SelectTab(0);
+  w.tvCol->expandAll();
+  SelectCollections(w, {selected});
+  Activate(w, w.tvCol);
+  // The command leaves the new collection selected with its editor open:
+  // what the user types next is its name.
+  w.Command(command)->trigger();
+  auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+  QVERIFY(editor);
+  QCOMPARE(editor->text(), QString("New Collection"));
+  QCOMPARE(SelectedCaption(w), QString("New Collection"));
+  editor->selectAll();
+  QTest::keyClicks(editor, "Films");
+  QTest::keyClick(editor, finish);
+  QApplication::processEvents();
+  w.tvCol->expandAll();
+  QCOMPARE(Shape(w.tvCol->model()), after);
+  QCOMPARE(SelectedCaption(w), finish == Qt::Key_Return ? QString("Films") : QString("New Collection"));
+  QVERIFY(lib.Modified);
 }
 
 QTEST_MAIN(CollectionsTest)

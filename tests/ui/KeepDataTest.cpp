@@ -249,8 +249,8 @@ void KeepDataTest::FailedSaveOnExitKeepsTheWindow() {
   if (cause == "readonly") QVERIFY(QFile::setPermissions(f.Path("lib"), QFile::ReadOwner | QFile::ExeOwner));
   const QByteArray onDisk = ReadAll(file);
 
-  // Exit, Yes to "Save changes?": the save fails, its error is shown, and
-  // No to Save As keeps the window open with the change.
+  // Exit, Yes to saving the changes: the save fails, its error is shown,
+  // and No to Save As keeps the window open with the change.
   f.Answers = {TMsgAnswer::Yes, TMsgAnswer::No};
   w.Command("miExit")->trigger();
   f.Wait();
@@ -260,7 +260,8 @@ void KeepDataTest::FailedSaveOnExitKeepsTheWindow() {
   QCOMPARE(errors.size(), 1);
   QVERIFY2(errors[0].contains(error), qPrintable(errors[0]));
   QCOMPARE(f.QuestionTexts(), (std::vector<std::string>{
-                                  "Save changes?", "The changes were not saved. Save the library as another file?"}));
+                                  "Save changes to \"music.twl\"?",
+                                  "The changes were not saved. Save the library as another file?"}));
   QVERIFY(VolumeNames(w.Library()).contains("Renamed"));
   QVERIFY(w.Library().Modified);
   QCOMPARE(ReadAll(file), onDisk);

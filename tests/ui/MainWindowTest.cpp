@@ -2,9 +2,12 @@
 // closed through the real window.
 #include <QAbstractItemModelTester>
 #include <QAction>
+#include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QMenu>
 #include <QSplitter>
@@ -21,6 +24,7 @@
 #include "ui/FileListModel.h"
 #include "ui/FolderTreeModel.h"
 #include "ui/Text.h"
+#include "tests/ui/DialogDriver.h"
 #include "tests/ui/LibraryBuilder.h"
 #include "tests/ui/WindowFixture.h"
 
@@ -81,6 +85,12 @@ class MainWindowTest : public QObject {
   void TagsGoWithTheFile();
   void PanelsComeBackAsLeftStartAfterStart();
   void ColumnsAndBarsShowTheirWholeTexts();
+  void StartLibraryIsKeptByItsWholePath();
+  void StartLibraryThatIsMissingIsNamed_data();
+  void StartLibraryThatIsMissingIsNamed();
+  void TitleNamesTheLibraryAndItsChanges();
+  void SaveAsStartsBesideTheLibraryAndAddsTheExtension_data();
+  void SaveAsStartsBesideTheLibraryAndAddsTheExtension();
 };
 
 void MainWindowTest::OpenFillsTreeListBarsAndInfo() {
@@ -187,13 +197,15 @@ void MainWindowTest::CloseQuery_data() {
   QTest::addColumn<bool>("closes");
   QTest::addColumn<bool>("saved");
   using A = TMsgAnswer;
+  // A modified library asks one question: whether to save it, or "Exit?"
+  // when saving is not asked about.
   QTest::newRow("unmodified") << false << true << true << QList<int>{} << 0 << true << false;
-  QTest::newRow("exit no") << true << true << true << QList<int>{int(A::No)} << 1 << false << false;
-  QTest::newRow("save yes") << true << true << true << QList<int>{int(A::Yes), int(A::Yes)} << 2 << true << true;
-  QTest::newRow("save no") << true << true << true << QList<int>{int(A::Yes), int(A::No)} << 2 << true << false;
-  QTest::newRow("save cancel") << true << true << true << QList<int>{int(A::Yes), int(A::Cancel)} << 2 << false << false;
+  QTest::newRow("save yes") << true << true << true << QList<int>{int(A::Yes)} << 1 << true << true;
+  QTest::newRow("save no") << true << true << true << QList<int>{int(A::No)} << 1 << true << false;
+  QTest::newRow("save cancel") << true << true << true << QList<int>{int(A::Cancel)} << 1 << false << false;
   QTest::newRow("no exit question") << true << false << true << QList<int>{int(A::No)} << 1 << true << false;
   QTest::newRow("saved unasked") << true << true << false << QList<int>{int(A::Yes)} << 1 << true << true;
+  QTest::newRow("exit no, save unasked") << true << true << false << QList<int>{int(A::No)} << 1 << false << false;
 }
 
 void MainWindowTest::CloseQuery() {
@@ -216,10 +228,14 @@ void MainWindowTest::CloseQuery() {
     lib.Modified = true;
   }
   for (int a : answers) f.Answers.push_back(static_cast<TMsgAnswer>(a));
-  const bool closed = f.window->close();
-  QCOMPARE(closed, closes);
+  // Exit as the user chooses it.
+  f.window->Command("miExit")->trigger();
+  QApplication::processEvents();
+  QCOMPARE(!f.window->isVisible(), closes);
   QCOMPARE(static_cast<int>(f.Questions.size()), questions);
-  if (questions > 0) QCOMPARE(QString::fromStdString(f.Questions[0].Text), confirmExit ? QString("Exit?") : QString("Save changes?"));
+  if (questions > 0)
+    QCOMPARE(QString::fromStdString(f.Questions[0].Text),
+             confirmSave ? QString("Save changes to \"sample.twl\"?") : QString("Exit?"));
   // What is on disk tells whether the library was saved.
   TLibObj reread;
   TQuietOperation op;
@@ -360,9 +376,9 @@ void MainWindowTest::KeysGoToTheFocusedControlsMenuFirst() {
   QTest::keyClick(w.lvDetails, Qt::Key_D, Qt::ControlModifier);
   QCOMPARE(w.lvDetails->model()->rowCount(), 0);
   // Escape anywhere in the window starts the close query.
-  f.Answers = {TMsgAnswer::No};
+  f.Answers = {TMsgAnswer::Cancel};
   QTest::keyClick(w.tvNodes, Qt::Key_Escape);
-  QCOMPARE(f.QuestionTexts().back(), std::string("Exit?"));
+  QCOMPARE(f.QuestionTexts().back(), std::string("Save changes to \"many.twl\"?"));
   QVERIFY(w.isVisible());
 }
 
@@ -427,11 +443,12 @@ void MainWindowTest::NewLibraryCountsAsModified() {
   QCOMPARE(f.QuestionTexts(), std::vector<std::string>{"Create New?"});
   QVERIFY(f.window->Library().Modified);
   QCOMPARE(f.window->tvNodes->model()->rowCount(), 0);
-  // Exit asks both questions; No to saving closes.
+  // Exit asks the one question, without a file name to give; No to saving
+  // closes.
   f.Questions.clear();
-  f.Answers = {TMsgAnswer::Yes, TMsgAnswer::No};
+  f.Answers = {TMsgAnswer::No};
   QVERIFY(f.window->close());
-  QCOMPARE(f.QuestionTexts(), (std::vector<std::string>{"Exit?", "Save changes?"}));
+  QCOMPARE(f.QuestionTexts(), (std::vector<std::string>{"Save changes?"}));
 }
 
 void MainWindowTest::BusyLibraryKeepsTheSelection() {
@@ -718,6 +735,167 @@ void MainWindowTest::ColumnsAndBarsShowTheirWholeTexts() {
     QVERIFY(field);
     QCOMPARE(field->text(), bar->Text(1));
   }
+}
+
+
+// Runs `run` with the current folder at `folder`, then goes back.
+template <class F>
+void InFolder(const QString& folder, F run) {
+  const QString before = QDir::currentPath();
+  QVERIFY(QDir::setCurrent(folder));
+  run();
+  QDir::setCurrent(before);
+}
+
+void MainWindowTest::StartLibraryIsKeptByItsWholePath() {
+  TWindowFixture f;
+  WriteSample(S(f.Path("sample.twl")));
+  QString whole;
+  // Started as "tarnwex sample.twl" in the library's folder, then opened
+  // again by a relative name.
+  InFolder(f.dir.path(), [&] {
+    whole = QDir::current().filePath("sample.twl");
+    f.window->OpenStartLibrary("sample.twl");
+    f.Wait();
+    f.window->LoadFile("./sample.twl", false, false, true);
+    f.Wait();
+  });
+  QCOMPARE(f.window->Library().FileName, S(whole));
+  QCOMPARE(f.window->Menu("miReopen")->actions().size(), 1);
+  QCOMPARE(f.window->Menu("miReopen")->actions()[0]->text(), "&1 " + whole);
+  // The settings keep the whole path, so the next start from any folder
+  // opens the same library.
+  QVERIFY(f.Restart());
+  QCOMPARE(f.g->CurrentLibrary->FileName, S(whole));
+  QCOMPARE(f.g->Layout.Recent, std::vector<std::string>{S(whole)});
+  InFolder(QDir::rootPath(), [&] {
+    f.window->OpenStartLibrary({});
+    f.Wait();
+  });
+  QCOMPARE(f.window->Library().FileName, S(whole));
+  QCOMPARE(f.window->tvNodes->model()->rowCount(), 2);
+  QVERIFY(f.Messages.empty());
+}
+
+void MainWindowTest::StartLibraryThatIsMissingIsNamed_data() {
+  QTest::addColumn<QString>("way");
+  // A missing file given on the command line, a last library deleted since,
+  // a last library stored by a relative name that does not lead to it.
+  QTest::newRow("argument") << "argument";
+  QTest::newRow("last library gone") << "gone";
+  QTest::newRow("last library relative") << "relative";
+}
+
+void MainWindowTest::StartLibraryThatIsMissingIsNamed() {
+  QFETCH(QString, way);
+  TWindowFixture f;
+  const QString last = f.Path("sample.twl");
+  WriteSample(S(last));
+  f.window->LoadFile(S(last), false, false, true);
+  f.Wait();
+  if (way == "relative") f.window->Library().FileName = "nowhere/sample.twl";
+  QVERIFY(f.Restart());
+  QString missing = way == "argument" ? f.Path("missing.twl") : way == "gone" ? last : "nowhere/sample.twl";
+  if (way == "gone") QVERIFY(QFile::remove(last));
+  f.window->msgs->clear();
+  f.window->OpenStartLibrary(way == "argument" ? missing : QString());
+  f.Wait();
+  // The box and the log name the file; nothing else opens in its place.
+  const std::string text = "File not found: " + S(missing);
+  QCOMPARE(f.Messages.size(), size_t(1));
+  QCOMPARE(f.Messages[0].first, text);
+  QCOMPARE(f.Messages[0].second, TMsgKind::Error);
+  f.host.FlushLog();
+  QVERIFY(f.window->msgs->toPlainText().contains(Q(text)));
+  QCOMPARE(f.window->Library().FileName, std::string());
+  QCOMPARE(f.window->Library().Folders.TopCount(), 0);
+  QCOMPARE(f.window->tvNodes->model()->rowCount(), 0);
+}
+
+void MainWindowTest::TitleNamesTheLibraryAndItsChanges() {
+  TWindowFixture f;
+  TMainWindow& w = *f.window;
+  const QString file = f.Path("sample.twl");
+  WriteSample(S(file));
+  f.Open(file);
+  QCOMPARE(w.windowTitle(), QString("sample.twl[*] - Tarnwex"));
+  QVERIFY(!w.isWindowModified());
+  // A volume renamed as the user does it (F2 in the volume tree): the mark
+  // shows at once.
+  w.SelectTab(1);
+  w.SelectFolderNode(w.Library().Folders.Top(0));
+  QApplication::setActiveWindow(&w);
+  w.tvNodes->setFocus();
+  QTest::keyClick(w.tvNodes, Qt::Key_F2);
+  auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+  QVERIFY(editor);
+  QTest::keyClicks(editor, "Renamed");
+  QTest::keyClick(editor, Qt::Key_Return);
+  QApplication::processEvents();
+  QVERIFY(w.isWindowModified());
+  // Saved: the mark goes; saved as another file: the title follows.
+  w.Command("miSave")->trigger();
+  f.Wait();
+  QVERIFY(!w.isWindowModified());
+  w.Library().Folders.Top(0)->Data()->Comments = "changed";
+  w.Library().Modified = true;
+  QVERIFY(w.isWindowModified());
+  w.SaveLibraryAs(f.Path("copy.twl"));
+  f.Wait();
+  QCOMPARE(w.windowTitle(), QString("copy.twl[*] - Tarnwex"));
+  QVERIFY(!w.isWindowModified());
+  // A new collection is a change too.
+  w.SelectTab(0);
+  w.Command("miColAdd")->trigger();
+  QApplication::processEvents();
+  QVERIFY(w.isWindowModified());
+  // Closed: no name, and the empty library counts as modified; opened
+  // again: the file's name, unmodified.
+  f.Answers = {TMsgAnswer::No, TMsgAnswer::Yes};
+  w.Command("miClose")->trigger();
+  QCOMPARE(f.QuestionTexts().front(), std::string("Save changes to \"copy.twl\"?"));
+  QCOMPARE(w.windowTitle(), QString("Untitled[*] - Tarnwex"));
+  QVERIFY(w.isWindowModified());
+  f.Answers = {TMsgAnswer::No};
+  f.Open(file);
+  QCOMPARE(w.windowTitle(), QString("sample.twl[*] - Tarnwex"));
+  QVERIFY(!w.isWindowModified());
+}
+
+void MainWindowTest::SaveAsStartsBesideTheLibraryAndAddsTheExtension_data() {
+  QTest::addColumn<QString>("typed");
+  QTest::addColumn<QString>("saved");
+  QTest::newRow("no extension") << "copy" << "copy.twl";
+  QTest::newRow("lower case") << "copy.twl" << "copy.twl";
+  QTest::newRow("upper case kept") << "copy.TWL" << "copy.TWL";
+  QTest::newRow("another extension kept") << "copy.bak" << "copy.bak";
+}
+
+void MainWindowTest::SaveAsStartsBesideTheLibraryAndAddsTheExtension() {
+  QFETCH(QString, typed);
+  QFETCH(QString, saved);
+  TWindowFixture f;
+  TMainWindow& w = *f.window;
+  const QString shelf = f.Path("shelf");
+  QVERIFY(QDir().mkpath(shelf));
+  WriteSample(S(shelf + "/sample.twl"));
+  f.Open(shelf + "/sample.twl");
+  // The user types a bare name into the dialog, which starts in the
+  // library's folder.
+  QString startFolder;
+  WhenShown<QFileDialog>([&](QFileDialog* d) {
+    startFolder = d->directory().absolutePath();
+    auto* name = Child<QLineEdit>(d, "fileNameEdit");
+    name->setText(typed);
+    QTest::keyClick(name, Qt::Key_Return);
+  });
+  w.Command("miSaveAs")->trigger();
+  f.Wait();
+  QCOMPARE(startFolder, shelf);
+  QCOMPARE(w.Library().FileName, S(shelf + "/" + saved));
+  QVERIFY(QFile::exists(shelf + "/" + saved));
+  QCOMPARE(QDir(shelf).entryList(QDir::Files).size(), 2);
+  QCOMPARE(w.windowTitle(), saved + "[*] - Tarnwex");
 }
 
 QTEST_MAIN(MainWindowTest)

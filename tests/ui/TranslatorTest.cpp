@@ -224,6 +224,8 @@ void TranslatorTest::shippedGermanTranslatesEveryText() {
   QVERIFY(MenuEntry(w, "Deutsch"));
   MenuEntry(w, "Deutsch")->trigger();
   QCOMPARE(w.Command("miNew")->text(), QString("&Neu"));
+  // The title keeps the program's caption beside the library it names.
+  QCOMPARE(w.windowTitle(), QString("Unbenannt[*] - Tarnwex"));
   QCOMPARE(Q(f.g->GetText("infoCancel")), QString("Vorgang abgebrochen"));
   // Texts holding quotes come out of the table whole.
   QVERIFY(!Q(f.g->GetText("confLoad")).startsWith('"'));
