@@ -105,66 +105,77 @@ int64_t CountedSize(const TSearchRow& row) { return row.Item && CountsInSize(*ro
 
 // Sorts rows into the duplicates order when their name groups are known:
 // group[i] is the group of row i, folded[g] the folded name of group g.
-// Names and paths are ranked once each, so that a million rows sort by
-// numbers and compare no text. The copies are read off the sorted rows,
-// where each group's first row is the one it keeps.
+// The groups are put in name order by their ranks (names compared once per
+// group, not per row), the rows into their groups by counting, and only
+// the few rows of each group are sorted: by size, and by path where sizes
+// are equal, paths made only then, once per folder. The copies are read
+// off the sorted rows, where each group's first row is the one it keeps.
+// `groupSizes`, if given, receives the size of each sorted row's group.
 TCopies SortByGroups(std::vector<TSearchRow>& rows, const std::vector<uint32_t>& group,
-                     const std::vector<std::string>& folded) {
+                     const std::vector<std::string>& folded, std::vector<int32_t>* groupSizes = nullptr) {
   struct TKeyed {
-    uint32_t Group;
-    uint32_t Path;
     int64_t Size;
     int64_t Counted;
-    size_t Index;
+    const TLibFolderItem* Item;
+    uint32_t Index;
+    int32_t GroupSize = 0;
   };
-  std::unordered_map<const TLibFolder*, uint32_t> folderOf;
-  std::vector<std::string> paths;
-  std::vector<TKeyed> keyed;
-  keyed.reserve(rows.size());
-  const TLibFolder* lastFolder = nullptr;
-  uint32_t lastPath = 0;
-  for (size_t i = 0; i < rows.size(); ++i) {
-    const TLibFolder* folder = rows[i].Item ? rows[i].Item->Folder : nullptr;
-    if (i == 0 || folder != lastFolder) {
-      const auto [at, added] = folderOf.emplace(folder, static_cast<uint32_t>(paths.size()));
-      if (added) paths.push_back(folder ? folder->GetPath() : std::string());
-      lastFolder = folder;
-      lastPath = at->second;
-    }
-    keyed.push_back({group[i], lastPath, rows[i].Size, CountedSize(rows[i]), i});
-  }
-  const auto ranks = [](const std::vector<std::string>& texts) {
-    std::vector<uint32_t> order(texts.size());
+  std::vector<uint32_t> nameRank(folded.size());
+  {
+    std::vector<uint32_t> order(folded.size());
     for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return texts[a] < texts[b]; });
-    std::vector<uint32_t> rank(texts.size());
-    for (uint32_t r = 0; r < order.size(); ++r) rank[order[r]] = r;
-    return rank;
+    std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return folded[a] < folded[b]; });
+    for (uint32_t r = 0; r < order.size(); ++r) nameRank[order[r]] = r;
+  }
+  // Where each group starts once the groups stand in name order.
+  std::vector<size_t> start(folded.size() + 1, 0);
+  for (uint32_t g : group) ++start[nameRank[g] + 1];
+  for (size_t r = 1; r < start.size(); ++r) start[r] += start[r - 1];
+  std::vector<TKeyed> keyed(rows.size());
+  {
+    std::vector<size_t> next(start.begin(), start.end() - 1);
+    for (size_t i = 0; i < rows.size(); ++i)
+      keyed[next[nameRank[group[i]]]++] = {rows[i].Size, CountedSize(rows[i]), rows[i].Item, static_cast<uint32_t>(i), 0};
+  }
+  std::unordered_map<const TLibFolder*, std::string> paths;
+  const auto pathOf = [&paths](const TLibFolderItem* item) -> const std::string& {
+    static const std::string kNone;
+    if (!item || !item->Folder) return kNone;
+    auto [at, added] = paths.try_emplace(item->Folder);
+    if (added) at->second = item->Folder->GetPath();
+    return at->second;
   };
-  const std::vector<uint32_t> nameRank = ranks(folded), pathRank = ranks(paths);
-  std::sort(keyed.begin(), keyed.end(), [&](const TKeyed& a, const TKeyed& b) {
-    if (a.Group != b.Group) return nameRank[a.Group] < nameRank[b.Group];
-    if (a.Size != b.Size) return a.Size < b.Size;
-    if (a.Path != b.Path) return pathRank[a.Path] < pathRank[b.Path];
-    const TLibFolderItem* x = rows[a.Index].Item;
-    const TLibFolderItem* y = rows[b.Index].Item;
-    if (x && y && x->Name != y->Name) return x->Name < y->Name;
-    return a.Index < b.Index;
-  });
+  TCopies copies;
+  for (size_t r = 0; r + 1 < start.size(); ++r) {
+    const auto first = keyed.begin() + static_cast<std::ptrdiff_t>(start[r]);
+    const auto last = keyed.begin() + static_cast<std::ptrdiff_t>(start[r + 1]);
+    if (first == last) continue;
+    std::sort(first, last, [&](const TKeyed& a, const TKeyed& b) {
+      if (a.Size != b.Size) return a.Size < b.Size;
+      const TLibFolderItem* x = a.Item;
+      const TLibFolderItem* y = b.Item;
+      if (x && y && x->Folder != y->Folder) {
+        if (const int c = pathOf(x).compare(pathOf(y)); c != 0) return c < 0;
+      }
+      if (x && y && x->Name != y->Name) return x->Name < y->Name;
+      return a.Index < b.Index;
+    });
+    int64_t bytes = 0;
+    for (auto k = first; k != last; ++k) {
+      bytes = AddSizes(bytes, k->Counted);
+      k->GroupSize = static_cast<int32_t>(last - first);
+    }
+    if (last - first >= 2) {
+      ++copies.Names;
+      copies.ExtraSize = AddSizes(copies.ExtraSize, bytes - first->Counted);
+    }
+  }
   std::vector<TSearchRow> sorted;
   sorted.reserve(rows.size());
-  TCopies copies;
-  for (size_t k = 0; k < keyed.size();) {
-    size_t end = k + 1;
-    while (end < keyed.size() && keyed[end].Group == keyed[k].Group) ++end;
-    int64_t bytes = 0;
-    for (size_t j = k; j < end; ++j) bytes = AddSizes(bytes, keyed[j].Counted);
-    if (end - k >= 2) {
-      ++copies.Names;
-      copies.ExtraSize = AddSizes(copies.ExtraSize, bytes - keyed[k].Counted);
-    }
-    for (size_t j = k; j < end; ++j) sorted.push_back(std::move(rows[keyed[j].Index]));
-    k = end;
+  if (groupSizes) groupSizes->clear();
+  for (const TKeyed& k : keyed) {
+    sorted.push_back(std::move(rows[k.Index]));
+    if (groupSizes) groupSizes->push_back(k.GroupSize);
   }
   rows = std::move(sorted);
   return copies;
@@ -261,6 +272,7 @@ class TRun {
   std::vector<uint32_t> dupGroups_;
   std::vector<std::string> listedNames_;
   TCopies copies_;
+  std::vector<int32_t> groupSizes_;  // of each sorted slvdup row's name
   // Matched entries whose category or comments the replace changes.
   std::vector<TLibFolderItem*> toReplace_;
 };
@@ -425,7 +437,8 @@ void TRun::ScanDuplicates(TLibFolderItem& item, const TRecord& record) {
 }
 
 void TRun::SortDuplicates() {
-  if (dupGroups_.size() == r_.Duplicates.size()) copies_ = SortByGroups(r_.Duplicates, dupGroups_, listedNames_);
+  if (dupGroups_.size() != r_.Duplicates.size()) return;
+  copies_ = SortByGroups(r_.Duplicates, dupGroups_, listedNames_, &groupSizes_);
 }
 
 void TRun::FinishDuplicateCounts() {
@@ -434,8 +447,12 @@ void TRun::FinishDuplicateCounts() {
 }
 
 void TRun::UpdateDuplicateCounts() {
-  for (TSearchRow& row : r_.Duplicates) {
-    row.DupCount = row.Item->DupCount;
+  // The sort knows each row's group size, which is the count of the name;
+  // reading every entry again, in name order, would cost a cache miss a row.
+  const bool known = groupSizes_.size() == r_.Duplicates.size();
+  for (size_t i = 0; i < r_.Duplicates.size(); ++i) {
+    TSearchRow& row = r_.Duplicates[i];
+    row.DupCount = known ? groupSizes_[i] : row.Item->DupCount;
     if (op_.StepDue()) Status(updating_, row.Column(scLocation, settings_.Format));
     op_.CheckStop();
   }
