@@ -170,11 +170,14 @@ std::unique_ptr<TLibObj> ScanVolume(const TAddVolumeRequest& request, TOperation
   TRecordingScope scope(*scanned, recording);
   scanned->NewVolume(root, request.Title, request.Serial);
   result.Unreadable = ScanFolder(*scanned, root, request.Levels, request.FoldersOnly);
+  // The walk's path index goes here, on the scanning thread, not when the
+  // volume is spliced into the library the window shows.
+  scanned->EndPathIndex();
   return scanned;
 }
 
-TFolderNode* SpliceVolume(TLibObj& lib, std::unique_ptr<TLibObj> scanned, bool sortVolumes) {
-  TFolderNode* volume = lib.AdoptVolume(*scanned, 0);
+TFolderNode* SpliceVolume(TLibObj& lib, TLibObj& scanned, bool sortVolumes) {
+  TFolderNode* volume = lib.AdoptVolume(scanned, 0);
   if (sortVolumes) lib.SortVolumes();
   lib.RecountTotals();
   lib.Modified = true;
@@ -187,7 +190,7 @@ TFolderNode* AddVolume(TLibObj& lib, const TAddVolumeRequest& request, TOperatio
   TScanResult own;
   TScanResult& r = result ? *result : own;
   TProgressScope progress(op, op.Text("msgsAdding", {root}), ScanTotal(root));
-  TFolderNode* volume = SpliceVolume(lib, ScanVolume(request, op, r), sortVolumes);
+  TFolderNode* volume = SpliceVolume(lib, *ScanVolume(request, op, r), sortVolumes);
   // The closing summary counts the library with the new volume.
   progress.Close(op.Text("msgsAdded", {lib.FileName}));
   return volume;

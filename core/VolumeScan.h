@@ -62,8 +62,10 @@ struct TAddVolumeRequest {
 // and keeps what was recorded.
 std::unique_ptr<TLibObj> ScanVolume(const TAddVolumeRequest& request, TOperation& op, TScanResult& result);
 // Moves the scanned volume into `lib` after its volumes (then sorts them when
-// asked) and returns its node; on the thread that owns `lib`.
-TFolderNode* SpliceVolume(TLibObj& lib, std::unique_ptr<TLibObj> scanned, bool sortVolumes);
+// asked) and returns its node; on the thread that owns `lib`. What is left
+// of `scanned` its owner frees where it suits (the window: not on its own
+// thread, where a scan's leftovers would hold up the event loop).
+TFolderNode* SpliceVolume(TLibObj& lib, TLibObj& scanned, bool sortVolumes);
 // Both in one progress bracket ("Adding %s" to "Added %s"), as the Add
 // command does once its questions are answered.
 TFolderNode* AddVolume(TLibObj& lib, const TAddVolumeRequest& request, TOperation& op, bool sortVolumes,

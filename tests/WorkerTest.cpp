@@ -123,7 +123,7 @@ TEST_F(WorkerTest, AddStoppedHalfwayFromAnotherThreadKeepsWhatWasRecorded) {
 
   // Spliced on the window's thread, with what the walk recorded.
   const int before = Lib().Folders.TopCount();
-  TFolderNode* volume = SpliceVolume(Lib(), std::move(scanned), false);
+  TFolderNode* volume = SpliceVolume(Lib(), *scanned, false);
   EXPECT_EQ(Lib().Folders.TopCount(), before + 1);
   EXPECT_EQ(volume->Data()->Name, "Scanned");
   int recorded = 0;
@@ -145,7 +145,7 @@ TEST_F(WorkerTest, AWholeAddOnAWorkerMatchesOneOnTheCallersThread) {
     scanned = ScanVolume({.Folder = root, .Title = "Worker", .Handlers = HandlerSnapshot(*g)}, op, result);
   });
   worker.join();
-  TFolderNode* fromWorker = SpliceVolume(Lib(), std::move(scanned), false);
+  TFolderNode* fromWorker = SpliceVolume(Lib(), *scanned, false);
   TFolderNode* here = AddVolumeCommand(*g, {.Folder = root, .Title = "Here"});
   EXPECT_EQ(Dump(fromWorker).size(), Dump(here).size());
   EXPECT_EQ(fromWorker->Data()->KeptSize, here->Data()->KeptSize);

@@ -139,6 +139,7 @@ TMainWindow::TMainWindow(TGlobalData& g, TWindowHost& host)
     if (barsDue_) return;
     barsDue_ = true;
     QTimer::singleShot(0, this, [this] {
+      if (!barsDue_) return;  // said since, with the list
       barsDue_ = false;
       if (Idle()) UpdateFolderBars();
     });

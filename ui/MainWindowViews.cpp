@@ -134,6 +134,7 @@ void TMainWindow::FillList() {
 }
 
 void TMainWindow::UpdateFolderBars() {
+  barsDue_ = false;
   TFolderNode* node = SelectedFolderNode();
   TLibFolder* folder = node ? node->Data() : nullptr;
   if (!folder) return;

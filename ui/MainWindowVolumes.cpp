@@ -136,7 +136,10 @@ bool TMainWindow::StartAddVolume(const TAddVolumeRequest& request, int64_t total
         TLibObj& lib = Library();
         TFolderNode* volume = nullptr;
         // A stopped walk keeps what it recorded.
-        if (scanned->Library) volume = SpliceVolume(lib, std::move(scanned->Library), g_.SortVolumes);
+        if (scanned->Library) {
+          volume = SpliceVolume(lib, *scanned->Library, g_.SortVolumes);
+          releaser_.Release(std::move(scanned->Library));
+        }
         MergeFoundNames(g_, scanned->Result.TagNames);
         if (volume && collection && HasCollectionNode(lib, collection)) LinkVolume(lib, collection, volume);
         g_.EndProgress(Format(g_.GetText("msgsAdded"), {lib.FileName}));
