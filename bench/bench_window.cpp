@@ -87,6 +87,11 @@ struct TWindow {
     window->show();
     QApplication::processEvents();
   }
+  // Opens FILE as the program's start library and waits for the load.
+  void Open(const std::string& file) {
+    window->OpenStartLibrary(QString::fromStdString(file));
+    window->Runner().Wait();
+  }
   void Paint() {
     QApplication::processEvents();
     window->tvNodes->viewport()->repaint();
@@ -104,8 +109,7 @@ void Print(const char* key, double value) { std::printf("%s %.6f\n", key, value)
 int ChildOpen(const std::string& dir, const std::string& file) {
   const double start = Now();
   TWindow w(dir);
-  w.window->OpenStartLibrary(QString::fromStdString(file));
-  w.window->Runner().Wait();
+  w.Open(file);
   TFolderNode* first = w.g.CurrentLibrary->Folders.GetFirstNode();
   if (!first || first->Count() == 0) throw std::runtime_error("no folder to show in " + file);
   w.window->SelectFolderNode(first->Item(0));
@@ -119,8 +123,7 @@ int ChildOpen(const std::string& dir, const std::string& file) {
 // Child: open the wide library, then select its crowded folder and sort it.
 int ChildWide(const std::string& dir, const std::string& file) {
   TWindow w(dir);
-  w.window->OpenStartLibrary(QString::fromStdString(file));
-  w.window->Runner().Wait();
+  w.Open(file);
   TFolderNode* folder = w.g.CurrentLibrary->Folders.Top(0)->Item(0);
   w.Paint();
   double start = Now();
@@ -140,8 +143,7 @@ int ChildWide(const std::string& dir, const std::string& file) {
 // name criterion.
 int ChildSearch(const std::string& dir, const std::string& file) {
   TWindow w(dir);
-  w.window->OpenStartLibrary(QString::fromStdString(file));
-  w.window->Runner().Wait();
+  w.Open(file);
   TfrmSearch& search = w.window->SearchWindow();
   search.ShowFind();
   search.resize(1000, 700);
@@ -218,8 +220,7 @@ void FromEventLoop(const std::function<void()>& action) {
 // and by name, with the longest event-loop stall meanwhile.
 int ChildSortResult(const std::string& dir, const std::string& file) {
   TWindow w(dir);
-  w.window->OpenStartLibrary(QString::fromStdString(file));
-  w.window->Runner().Wait();
+  w.Open(file);
   TfrmSearch& search = w.window->SearchWindow();
   search.ShowFind();
   search.resize(1000, 700);
@@ -261,8 +262,7 @@ int ChildSortResult(const std::string& dir, const std::string& file) {
 // styles, each laid out to its last row and painted.
 int ChildStyles(const std::string& dir, const std::string& file) {
   TWindow w(dir);
-  w.window->OpenStartLibrary(QString::fromStdString(file));
-  w.window->Runner().Wait();
+  w.Open(file);
   w.window->SelectFolderNode(w.g.CurrentLibrary->Folders.Top(0)->Item(0));
   w.Paint();
   if (w.window->lvDetails->model()->rowCount() != kWideFiles) throw std::runtime_error("the list does not show every entry");
@@ -289,8 +289,7 @@ int ChildStyles(const std::string& dir, const std::string& file) {
 // search window holds 30,000 rows; the drop until both views are painted.
 int ChildDrop(const std::string& dir, const std::string& file) {
   TWindow w(dir);
-  w.window->OpenStartLibrary(QString::fromStdString(file));
-  w.window->Runner().Wait();
+  w.Open(file);
   TLibObj& lib = *w.g.CurrentLibrary;
   TfrmSearch& search = w.window->SearchWindow();
   search.ShowFind();
@@ -359,30 +358,20 @@ int ChildDrop(const std::string& dir, const std::string& file) {
 // the event loop.
 int ChildAdd(const std::string& dir, const std::string& tree) {
   TWindow w(dir);
-  QElapsedTimer clock;
-  clock.start();
-  qint64 last = clock.elapsed(), longest = 0;
-  QTimer tick;
-  tick.setInterval(1);
-  QObject::connect(&tick, &QTimer::timeout, [&] {
-    const qint64 now = clock.elapsed();
-    longest = std::max(longest, now - last);
-    last = now;
-  });
+  TStallMeter meter;
   const double start = Now();
   TAddVolumeRequest request;
   request.Folder = tree;
   request.Title = "Bench";
   request.Handlers = HandlerSnapshot(w.g);
   w.window->StartAddVolume(request);
-  last = clock.elapsed();
-  tick.start();
+  meter.Start();
   w.window->Runner().Wait();
-  tick.stop();
+  meter.Stop();
   const double seconds = Now() - start;
   if (w.g.CurrentLibrary->Folders.TopCount() != 1) throw std::runtime_error("the volume was not added");
   Print("seconds", seconds);
-  Print("gap_ms", static_cast<double>(longest));
+  Print("gap_ms", meter.Longest());
   std::fflush(stdout);
   std::_Exit(0);
 }

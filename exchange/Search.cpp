@@ -723,21 +723,6 @@ TSearchCounters CountRows(const std::vector<TSearchRow>& rows, const std::vector
   return n;
 }
 
-void SortDuplicates(std::vector<TSearchRow>& rows) {
-  std::unordered_map<std::string_view, uint32_t, TFoldedHash, TFoldedEqual> groupOf;
-  std::vector<std::string> folded;
-  std::vector<uint32_t> group;
-  group.reserve(rows.size());
-  static const std::string none;
-  for (const TSearchRow& row : rows) {
-    const std::string& name = row.Item ? row.Item->Name : none;
-    const auto [at, added] = groupOf.emplace(name, static_cast<uint32_t>(folded.size()));
-    if (added) folded.push_back(FoldCase(name));
-    group.push_back(at->second);
-  }
-  SortByGroups(rows, group, folded);
-}
-
 void TSearchResult::Recount() {
   Counters[0] = CountRows(Rows, Collections);
   Counters[1] = CountRows(Duplicates, Collections, true);

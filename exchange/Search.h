@@ -25,7 +25,7 @@
 //   the rows (CountRows), not the changes of volume from row to row; the
 //   duplicates list adds how many names have copies and the bytes of the
 //   copies beyond the first of each name.
-// - The duplicates list keeps the rows of one name together (SortDuplicates)
+// - The duplicates list keeps the rows of one name together (by name, size, path)
 //   instead of listing them as each reached its second occurrence.
 #pragma once
 
@@ -162,13 +162,10 @@ struct TSearchCounters {
 // the order of the rows does not matter. With `copies`, rows are grouped by
 // name without regard to case: Names counts the groups of two rows or more,
 // ExtraSize the bytes of each group beyond those of its first row in the
-// duplicates order (see SortDuplicates). Linear in the rows.
+// duplicates order: by name, then size, then path (then the name's own
+// spelling). Linear in the rows.
 TSearchCounters CountRows(const std::vector<TSearchRow>& rows, const std::vector<TCollectionRow>& collections,
                           bool copies = false);
-
-// The duplicates order: the rows of one name (without regard to case)
-// together, by name, then size, then path (then the name's own spelling).
-void SortDuplicates(std::vector<TSearchRow>& rows);
 
 struct TSearchResult {
   std::vector<TSearchRow> Rows;             // slv

@@ -141,14 +141,13 @@ void TMainWindow::UpdateFolderBars() {
   const TTextFormat format = g_.TextFormat();
   auto size = [&](int64_t bytes) { return FormatSize(g_.SizeUnit, static_cast<double>(bytes), format); };
   TLibObj& lib = Library();
-  const std::string branchSize = size(folder->GetSize());
   sb_loc->SetText(0, Q(folder->GetVolume()->Location));
   sb_fp->SetText(0, Q(folder->GetDisplayPath()));
   sb->SetText(0, Q(Format(g_.GetText("infoFiles"), {std::to_string(folder->Items.Count())})));
   sb->SetText(1, Q(Format(g_.GetText("infoSize"), {size(folder->GetListedSize())})));
   sb_main->SetText(0, Q(lib.FileName));
   sb_tree->SetText(0, Q(Format(g_.GetText("infoVol"), {std::to_string(lib.VolumeCount)})));
-  sb_tree->SetText(1, Q(Format(g_.GetText("infoSize"), {branchSize})));
+  sb_tree->SetText(1, Q(Format(g_.GetText("infoSize"), {size(folder->GetSize())})));
   sb_colL->SetText(0, Q(Format(g_.GetText("infoItems"), {std::to_string(lib.Collections.Count())})));
   sb_colL->SetText(1, sb_tree->Text(1));
 }

@@ -401,9 +401,7 @@ void ExchangeDialogsTest::OnlyFoldersIsSpelledRightInEveryLanguage() {
   const std::vector<std::string> builtIn =
       TLanguageFile::Load(w.Translator().UserFolder() + "OriginalLanguage.bab").Lines();
   QVERIFY(std::find(builtIn.begin(), builtIn.end(), "frmExport.cbOnlyFld=&Only Folders") != builtIn.end());
-  QAction* german = nullptr;
-  for (QAction* a : w.Menu("miLanguages")->actions())
-    if (a->text() == "Deutsch") german = a;
+  QAction* german = LanguageEntry(w, "Deutsch");
   QVERIFY(german);
   german->trigger();
   QCOMPARE(onlyFolders->text(), QString("&Nur Ordner"));

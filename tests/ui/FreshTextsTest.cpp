@@ -1,10 +1,8 @@
 // Texts the window shows about records and results follow them: a rename,
 // a language switched back, a new search, and sizes counted by the same
 // rule in the file list's bar as under the volume tree.
-#include <QAction>
 #include <QHeaderView>
 #include <QLineEdit>
-#include <QMenu>
 #include <QTest>
 #include <QTreeView>
 
@@ -60,15 +58,6 @@ void RenameInTree(TMainWindow& w, TFolderNode* volume, const QString& name) {
   QApplication::processEvents();
 }
 
-void ChooseLanguage(TMainWindow& w, const QString& name) {
-  QAction* entry = nullptr;
-  for (QAction* a : w.Menu("miLanguages")->actions())
-    if (a->text().remove('&') == name) entry = a;
-  QVERIFY2(entry, qPrintable(name));
-  entry->trigger();
-  QApplication::processEvents();
-}
-
 }  // namespace
 
 void FreshTextsTest::TextsFollowWhatTheyShow_data() {
@@ -100,7 +89,9 @@ void FreshTextsTest::TextsFollowWhatTheyShow() {
     QTRY_COMPARE(w.sb_fp->Text(0), QString("[Stone]\\"));
   } else if (change == "language") {
     w.LoadLanguage();
-    ChooseLanguage(w, "Deutsch");
+    QAction* german = LanguageEntry(w, "Deutsch");
+    QVERIFY(german);
+    german->trigger();
     search.edSearch->setText("song");
     run();
     QCOMPARE(w.sb_main->Text(1), QString("Ergebnisse: 1"));

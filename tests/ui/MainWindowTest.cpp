@@ -594,9 +594,7 @@ void MainWindowTest::AFileThatIsNoLibraryIsNamedSo() {
   f.Open(sample);
   if (!language.isEmpty()) {
     w.LoadLanguage();
-    QAction* entry = nullptr;
-    for (QAction* a : w.Menu("miLanguages")->actions())
-      if (a->text() == language) entry = a;
+    QAction* entry = LanguageEntry(w, language);
     QVERIFY(entry);
     entry->trigger();
   }

@@ -42,12 +42,6 @@ void WriteBytes(const QString& file, const QByteArray& bytes) {
   out.write(bytes);
 }
 
-QAction* MenuEntry(TMainWindow& w, const QString& caption) {
-  for (QAction* a : w.Menu("miLanguages")->actions())
-    if (a->text() == caption) return a;
-  return nullptr;
-}
-
 QStringList MenuCaptions(TMainWindow& w) {
   QStringList captions;
   for (QAction* a : w.Menu("miLanguages")->actions()) captions << a->text();
@@ -157,7 +151,7 @@ void TranslatorTest::exportedTextsMakeALanguage() {
   QVERIFY(!captions.contains("Plain"));
   QVERIFY(v.Command("tbLng")->isEnabled());
 
-  MenuEntry(v, "Italiano")->trigger();
+  LanguageEntry(v, "Italiano")->trigger();
   QCOMPARE(Shown(f), (QStringList{"&Nuovo", "&Biblioteca", QString::fromUtf8("Caricamento:"), "Dimensione",
                                   "&Volume (it)", "&Generale", "Salva", "&Inserisci dopo", "Nuovo volume", "&Titolo:",
                                   "Operazione annullata", "Caricare \"%s\"?"}));
@@ -176,12 +170,12 @@ void TranslatorTest::exportedTextsMakeALanguage() {
   QCOMPARE(Shown(f), original);
   QCOMPARE(f.g->LanguageName, std::string("OriginalLanguage.bab"));
 
-  MenuEntry(v, QString::fromUtf8("Fran\xC3\xA7" "ais"))->trigger();
+  LanguageEntry(v, QString::fromUtf8("Fran\xC3\xA7" "ais"))->trigger();
   QCOMPARE(v.Command("miOpen")->text(), QString::fromUtf8("&Ouvrir\xC2\xA0\xC3\xA0"));
   QCOMPARE(v.Command("miNew")->text(), QString("&New"));
 
   // The language chosen last is the one of the next start.
-  MenuEntry(v, "Italiano")->trigger();
+  LanguageEntry(v, "Italiano")->trigger();
   QVERIFY(f.Restart());
   f.window->LoadLanguage();
   QCOMPARE(f.window->Command("miNew")->text(), QString("&Nuovo"));
@@ -221,8 +215,8 @@ void TranslatorTest::shippedGermanTranslatesEveryText() {
   }
   QVERIFY2(unknown.empty(), ("German text for no key:" + unknown).c_str());
   QVERIFY2(placeholders.empty(), ("other placeholders in:" + placeholders).c_str());
-  QVERIFY(MenuEntry(w, "Deutsch"));
-  MenuEntry(w, "Deutsch")->trigger();
+  QVERIFY(LanguageEntry(w, "Deutsch"));
+  LanguageEntry(w, "Deutsch")->trigger();
   QCOMPARE(w.Command("miNew")->text(), QString("&Neu"));
   // The title keeps the program's caption beside the library it names.
   QCOMPARE(w.windowTitle(), QString("Unbenannt[*] - Tarnwex"));
@@ -252,7 +246,7 @@ void TranslatorTest::helpPages() {
   TMainWindow& w = *f.window;
   w.LoadLanguage();
   QVERIFY(QFileInfo(w.Translator().HelpPage()).isFile());
-  MenuEntry(w, "Helpful")->trigger();
+  LanguageEntry(w, "Helpful")->trigger();
   QCOMPARE(w.Translator().HelpPage(), page);
   QVERIFY(QFileInfo(page).isFile());
   QVERIFY(w.Command("miContents")->isEnabled());
@@ -296,7 +290,7 @@ void TranslatorTest::germanReachesQtsOwnTextsAndTheLog() {
   QAction* open = w.Command("miOpen");
   // The menus show a shortcut as the desktop names its keys.
   QCOMPARE(open->shortcut().toString(QKeySequence::NativeText), QString("Ctrl+O"));
-  MenuEntry(w, "Deutsch")->trigger();
+  LanguageEntry(w, "Deutsch")->trigger();
   QCOMPARE(open->shortcut().toString(QKeySequence::NativeText), QString("Strg+O"));
 
   // A question in a real box: its buttons speak German.

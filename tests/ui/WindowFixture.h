@@ -3,7 +3,9 @@
 // host whose questions are answered from a script instead of a modal box.
 #pragma once
 
+#include <QAction>
 #include <QApplication>
+#include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
 #include <deque>
@@ -95,5 +97,12 @@ class TWindowFixture {
   std::vector<TQuestion> Questions;
   std::vector<std::pair<std::string, TMsgKind>> Messages;
 };
+
+// The entry of the Languages menu captioned `caption`, or none.
+inline QAction* LanguageEntry(TMainWindow& w, const QString& caption) {
+  for (QAction* a : w.Menu("miLanguages")->actions())
+    if (a->text() == caption) return a;
+  return nullptr;
+}
 
 }  // namespace tw::test
