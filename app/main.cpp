@@ -25,7 +25,7 @@ int main(int argc, char** argv) {
   tw::TGlobalData g(host);
   g.LoadSettings();
   std::unique_ptr<tw::TInstanceLock> instance;
-  if (!g.MultiApps) {
+  if (!g.Options.MultiApps) {
     instance = std::make_unique<tw::TInstanceLock>("Tarnwex");
     if (instance->HeldElsewhere()) {
       QMessageBox::critical(nullptr, QApplication::applicationDisplayName(), tw::Q(g.GetText("infoRun")));

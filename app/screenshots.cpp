@@ -157,7 +157,7 @@ int main(int argc, char** argv) {
   // The categories the demo's volumes carry, as the user keeps them.
   for (int i = 0; i < window.Library().Folders.TopCount(); ++i)
     if (const std::string& category = window.Library().Folders.Top(i)->Data()->Category; !category.empty())
-      g.CategoriesList.Add(category);
+      g.Lists.CategoriesList.Add(category);
   ok = ShootModal(dir, "categories-editor", [&] { window.EditCategories(); }) && ok;
   // The properties of an album's tracks, every page: the tags they share,
   // the album folder, its volume and the library with their sizes.

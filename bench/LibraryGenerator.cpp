@@ -378,10 +378,10 @@ bool EnsureLibrary(TGlobalData& g, const std::string& file, const TLibraryShape&
   std::printf("generating %s ...\n", file.c_str());
   std::fflush(stdout);
   double start = Now();
-  GenerateLibrary(*g.CurrentLibrary, shape);
+  GenerateLibrary(*g.Document.Library, shape);
   double made = Now();
   TQuietOperation quiet;
-  g.CurrentLibrary->SaveLibrary(file, quiet);
+  g.Document.Library->SaveLibrary(file, quiet);
   std::printf("generated in %.1f s, saved in %.1f s\n", made - start, Now() - made);
   return true;
 }

@@ -58,7 +58,7 @@ struct TSearchFigures {
 TSearchFigures TimeSearch(TGlobalData& g, const TSearchCriteria& c) {
   TSearchFigures f;
   f.Seconds = BestOf(3, [&] {
-    TSearch search(g, *g.CurrentLibrary);
+    TSearch search(g, *g.Document.Library);
     const double start = Now();
     TSearchResult r = search.Run(c);
     const double seconds = Now() - start;
@@ -186,7 +186,7 @@ void TimeImport(TGlobalData& g, TReport& report, const std::string& text, int64_
   const TImportOptions in = ImportOptions(text);
   TImportResult imported;
   const double seconds = BestOf(2, [&] {
-    g.ResetLibrary(true);
+    g.Document.Reset(true);
     const double start = Now();
     imported = RunTextImport(g, in);
     return Now() - start;
@@ -194,8 +194,8 @@ void TimeImport(TGlobalData& g, TReport& report, const std::string& text, int64_
   if (imported.Failed || imported.Errors || imported.Lines != lines)
     throw std::runtime_error("the import recorded " + std::to_string(imported.Lines) + " of " +
                              std::to_string(lines) + " lines: " + imported.Error);
-  std::printf("  (import: %d lines, %d files, %d folders)\n", imported.Lines, g.CurrentLibrary->FileCount,
-              g.CurrentLibrary->FolderCount);
+  std::printf("  (import: %d lines, %d files, %d folders)\n", imported.Lines, g.Document.Library->FileCount,
+              g.Document.Library->FolderCount);
   report.Time("import: that export into a new library", seconds, kImportLimit);
 }
 
@@ -209,13 +209,13 @@ int Run(const std::string& dir) {
 
   // The reference: loading the library, best of 3 (the last load stays).
   const double load = BestOf(3, [&] {
-    g.ResetLibrary(true);
+    g.Document.Reset(true);
     const double start = Now();
     TQuietOperation quiet;
-    g.CurrentLibrary->LoadLibrary(file, false, quiet, g.SortVolumes);
+    g.Document.Library->LoadLibrary(file, false, quiet, g.Options.SortVolumes);
     return Now() - start;
   });
-  const TLibObj& lib = *g.CurrentLibrary;
+  const TLibObj& lib = *g.Document.Library;
   std::printf("exchange benchmark: %s, %d files, %d folders; best of 3 (import: of 2)\n", file.c_str(),
               lib.FileCount, lib.FolderCount);
   TReport report(load, "load");

@@ -61,10 +61,10 @@ int Load(const std::string& file) {
   TGlobalData g(host, file.substr(0, file.rfind('/') + 1));
   double start = Now();
   TQuietOperation quiet;
-  g.CurrentLibrary->LoadLibrary(file, false, quiet, g.SortVolumes);
+  g.Document.Library->LoadLibrary(file, false, quiet, g.Options.SortVolumes);
   double seconds = Now() - start;
   std::printf("seconds %.6f peak_kb %lld files %d\n", seconds, static_cast<long long>(PeakRssKb()),
-              g.CurrentLibrary->FileCount);
+              g.Document.Library->FileCount);
   std::fflush(stdout);
   std::_Exit(0);
 }
@@ -110,9 +110,9 @@ int Run(const std::string& dir) {
   report.Time("load: LoadLibrary in a fresh process", best.Seconds, kLoadLimit);
   report.Memory("memory: peak RSS after loading", MB(best.PeakKb * 1024), fileMb, kMemoryLimit);
 
-  TLibObj& lib = *g.CurrentLibrary;
+  TLibObj& lib = *g.Document.Library;
   TQuietOperation quiet;
-  if (!inMemory) lib.LoadLibrary(file, false, quiet, g.SortVolumes);
+  if (!inMemory) lib.LoadLibrary(file, false, quiet, g.Options.SortVolumes);
   std::string out = dir + "/save-test.twl";
   double save = BestOf(3, [&] {
     ::unlink(out.c_str());

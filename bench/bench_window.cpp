@@ -110,7 +110,7 @@ int ChildOpen(const std::string& dir, const std::string& file) {
   const double start = Now();
   TWindow w(dir);
   w.Open(file);
-  TFolderNode* first = w.g.CurrentLibrary->Folders.GetFirstNode();
+  TFolderNode* first = w.g.Document.Library->Folders.GetFirstNode();
   if (!first || first->Count() == 0) throw std::runtime_error("no folder to show in " + file);
   w.window->SelectFolderNode(first->Item(0));
   w.Paint();
@@ -124,7 +124,7 @@ int ChildOpen(const std::string& dir, const std::string& file) {
 int ChildWide(const std::string& dir, const std::string& file) {
   TWindow w(dir);
   w.Open(file);
-  TFolderNode* folder = w.g.CurrentLibrary->Folders.Top(0)->Item(0);
+  TFolderNode* folder = w.g.Document.Library->Folders.Top(0)->Item(0);
   w.Paint();
   double start = Now();
   w.window->SelectFolderNode(folder);
@@ -150,7 +150,7 @@ int ChildSearch(const std::string& dir, const std::string& file) {
   search.edSearch->setText(kSearchName);
   w.Paint();
   TSearchCriteria criteria = search.Criteria();
-  TSearch engine(*w.g.CurrentLibrary, TSearchSettings{w.g.SizeUnit, false, w.g.TextFormat()});
+  TSearch engine(*w.g.Document.Library, TSearchSettings{w.g.Options.SizeUnit, false, w.g.TextFormat()});
   TSilentSink sink;
   TOperation op(sink, w.g.Messages());
   double start = Now();
@@ -247,7 +247,7 @@ int ChildSortResult(const std::string& dir, const std::string& file) {
     if (model->Row(r - 1)->Item->Name > model->Row(r)->Item->Name) throw std::runtime_error("the rows are not sorted by name");
   // The engine alone, the same three sorts of a copy of the rows.
   std::vector<TSearchRow> copy = search.Results().Result().Rows;
-  TSearch engine(*w.g.CurrentLibrary, TSearchSettings{w.g.SizeUnit, false, w.g.TextFormat()});
+  TSearch engine(*w.g.Document.Library, TSearchSettings{w.g.Options.SizeUnit, false, w.g.TextFormat()});
   const double engineStart = Now();
   for (int column : {scPath, scSize, scName}) engine.Sort(copy, column);
   Print("engine", Now() - engineStart);
@@ -263,7 +263,7 @@ int ChildSortResult(const std::string& dir, const std::string& file) {
 int ChildStyles(const std::string& dir, const std::string& file) {
   TWindow w(dir);
   w.Open(file);
-  w.window->SelectFolderNode(w.g.CurrentLibrary->Folders.Top(0)->Item(0));
+  w.window->SelectFolderNode(w.g.Document.Library->Folders.Top(0)->Item(0));
   w.Paint();
   if (w.window->lvDetails->model()->rowCount() != kWideFiles) throw std::runtime_error("the list does not show every entry");
   const QModelIndex last = w.window->lvDetails->model()->index(kWideFiles - 1, 0);
@@ -290,11 +290,11 @@ int ChildStyles(const std::string& dir, const std::string& file) {
 int ChildDrop(const std::string& dir, const std::string& file) {
   TWindow w(dir);
   w.Open(file);
-  TLibObj& lib = *w.g.CurrentLibrary;
+  TLibObj& lib = *w.g.Document.Library;
   TfrmSearch& search = w.window->SearchWindow();
   search.ShowFind();
   search.resize(1000, 700);
-  TSearch engine(lib, TSearchSettings{w.g.SizeUnit, false, w.g.TextFormat()});
+  TSearch engine(lib, TSearchSettings{w.g.Options.SizeUnit, false, w.g.TextFormat()});
   TSilentSink sink;
   TOperation op(sink, w.g.Messages());
   TSearchResult result = engine.Run(search.Criteria(), op);
@@ -369,7 +369,7 @@ int ChildAdd(const std::string& dir, const std::string& tree) {
   w.window->Runner().Wait();
   meter.Stop();
   const double seconds = Now() - start;
-  if (w.g.CurrentLibrary->Folders.TopCount() != 1) throw std::runtime_error("the volume was not added");
+  if (w.g.Document.Library->Folders.TopCount() != 1) throw std::runtime_error("the volume was not added");
   Print("seconds", seconds);
   Print("gap_ms", meter.Longest());
   std::fflush(stdout);

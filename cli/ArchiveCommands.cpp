@@ -73,7 +73,7 @@ int CmdArchive(TGlobalData& g, TCliHost& host, const TArgs& a) {
 
   // The members go into an archive folder of a scratch volume, through the
   // same recording a scan uses.
-  TLibObj& lib = *g.CurrentLibrary;
+  TLibObj& lib = *g.Document.Library;
   lib.NewVolume("/", "archive", "");
   auto folder = std::make_unique<TLibFolder>();
   folder->Name = file;

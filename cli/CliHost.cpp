@@ -105,9 +105,9 @@ void TCliHost::ShowMessage(const std::string& text, TMsgKind kind) {
 
 void TCliHost::ProcessEvents() {
   if (IgnoreStop) return;
-  if (interrupted.exchange(false) && globals_ && !globals_->ProcessStopped) {
+  if (interrupted.exchange(false) && globals_ && globals_->Progress.Running()) {
     Interrupted = true;
-    globals_->Stop();
+    globals_->Progress.Stop();
   }
 }
 

@@ -102,7 +102,7 @@ int CmdTags(TGlobalData& g, TCliHost&, const TArgs& a) {
       continue;
     }
     TLibFolderItem item;
-    g.Handlers.ProcessFile(file, item.TagInfo, g.AddTagsToGlobals ? &g.TagsList : nullptr);
+    g.Handlers.ProcessFile(file, item.TagInfo, g.Options.AddTagsToGlobals ? &g.Lists.TagsList : nullptr);
     // Texts a file stores in another code page show as Windows-1252, as
     // everywhere else.
     if (a.Has("--json")) {

@@ -77,7 +77,7 @@ int CmdNew(TGlobalData& g, TCliHost& host, const TArgs& a) {
   Expect(a, 1, 1);
   const std::string& file = a.Positional()[0];
   RefuseExisting(a, file);
-  g.CurrentLibrary->LockForWriting(file);
+  g.Document.Library->LockForWriting(file);
   SaveLibraryFile(g, host, file);
   return 0;
 }
@@ -109,7 +109,7 @@ int CmdInfo(TGlobalData& g, TCliHost& host, const TArgs& a) {
   }
   std::cout << "File:        " << lib.FileName << "\n"
             << "Version:     " << Text(lib.Version) << (lib.Modified ? " (converted on the next save)" : "") << "\n"
-            << "Comments:    " << Text(JoinLines(lib.Comments, g.NewLineSeparator)) << "\n"
+            << "Comments:    " << Text(JoinLines(lib.Comments, g.Options.NewLineSeparator)) << "\n"
             << "Category:    " << Text(lib.Category) << "\n"
             << "Records:     " << lib.Folders.Count() << " folder, " << lib.Collections.Count() << " collection, "
             << lib.Categories.Count() << " categories\n"
@@ -153,7 +153,7 @@ int CmdLs(TGlobalData& g, TCliHost& host, const TArgs& a) {
       continue;
     }
     std::cout << (item->IsFolder ? 'D' : 'F') << '\t' << item->Size << '\t' << HumanDate(item->Date) << '\t'
-              << Field(item->Name) << '\t' << Field(item->Category) << '\t' << Field(JoinLines(item->Comments, g.NewLineSeparator))
+              << Field(item->Name) << '\t' << Field(item->Category) << '\t' << Field(JoinLines(item->Comments, g.Options.NewLineSeparator))
               << '\n';
     for (const auto& t : item->TagInfo.Tags) std::cout << "\t\t" << Field(t) << '\n';
   }
@@ -165,7 +165,7 @@ int CmdResave(TGlobalData& g, TCliHost& host, const TArgs& a) {
   Expect(a, 2, 2);
   const std::string& out = a.Positional()[1];
   RefuseExisting(a, out);
-  g.CurrentLibrary->LockForWriting(out);
+  g.Document.Library->LockForWriting(out);
   OpenForReading(g, host, a.Positional()[0]);
   SaveLibraryFile(g, host, out);
   return 0;

@@ -39,11 +39,11 @@ std::string NearestLibraryPath(const TLibObj& lib, std::string path) {
 TLibObj& OpenForReading(TGlobalData& g, TCliHost& host, const std::string& file) {
   OpenLibraryCommand(g, file, false, false);
   if (host.ErrorShown) throw EReported{};  // "File not found" was shown
-  return *g.CurrentLibrary;
+  return *g.Document.Library;
 }
 
 TLibObj& OpenForWriting(TGlobalData& g, TCliHost& host, const std::string& file, bool create) {
-  TLibObj& lib = *g.CurrentLibrary;
+  TLibObj& lib = *g.Document.Library;
   lib.LockForWriting(file);
   if (create && !Exists(file)) {
     lib.StartNewFile(file);

@@ -126,7 +126,7 @@ int ExportLevel(const TLibFolderItem& item) {
 }
 
 TExport::TExport(TGlobalData& g, TExportOptions options, TExportSourceData source)
-    : TExport(*g.CurrentLibrary, g.TextFormat(), std::move(options), std::move(source)) {
+    : TExport(*g.Document.Library, g.TextFormat(), std::move(options), std::move(source)) {
   g_ = &g;
 }
 
@@ -413,9 +413,9 @@ bool TExport::Run(TLibObj& lib, TOperation& op) {
 }
 
 bool TExport::Run() {
-  if (!g_->ProcessStopped) return false;
+  if (g_->Progress.Running()) return false;
   TGlobalOperation run(*g_);
-  return Run(*g_->CurrentLibrary, run);
+  return Run(*g_->Document.Library, run);
 }
 
 }  // namespace tw

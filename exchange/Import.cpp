@@ -661,16 +661,16 @@ TImportResult TTextImport::Import(TLibObj& lib, TOperation& op) {
 }
 
 TImportResult RunTextImport(TGlobalData& globals, const TImportOptions& options, TOperation& op) {
-  TLibObj& lib = *globals.CurrentLibrary;
+  TLibObj& lib = *globals.Document.Library;
   TImportResult result = TTextImport(options).Import(lib, op);
-  if (globals.AddCategoriesToGlobals)
-    for (const std::string& category : result.NewCategories) AddUnique(globals.CategoriesList, nullptr, category);
-  if (globals.AddLocationsToGlobals)
-    for (const std::string& location : result.NewLocations) AddUnique(globals.LocationsList, nullptr, location);
+  if (globals.Options.AddCategoriesToGlobals)
+    for (const std::string& category : result.NewCategories) AddUnique(globals.Lists.CategoriesList, nullptr, category);
+  if (globals.Options.AddLocationsToGlobals)
+    for (const std::string& location : result.NewLocations) AddUnique(globals.Lists.LocationsList, nullptr, location);
   // The closing steps report as one more bracket without a bar.
   TProgressScope closing(op, std::string(), 0);
   lib.RecountTotals();
-  if (globals.SortVolumes) lib.SortVolumes();
+  if (globals.Options.SortVolumes) lib.SortVolumes();
   lib.Modified = true;
   globals.AddingVolume = false;
   closing.Close(op.Text("msgsAdded", {lib.FileName}));

@@ -531,7 +531,7 @@ const std::array<const char*, kSearchColumnCount>& SearchColumnCaptions() {
 }
 
 TSearch::TSearch(TGlobalData& globals, TLibObj& library)
-    : TSearch(library, {globals.SizeUnit, globals.ConfirmReplace, globals.TextFormat()}) {
+    : TSearch(library, {globals.Options.SizeUnit, globals.Options.ConfirmReplace, globals.TextFormat()}) {
   g_ = &globals;
 }
 
@@ -587,15 +587,15 @@ TSearchResult TSearch::Run(const TSearchCriteria& criteria, TOperation& op) {
 
 TSearchResult TSearch::Run(const TSearchCriteria& criteria) {
   // The settings as they are now.
-  settings_ = {g_->SizeUnit, g_->ConfirmReplace, g_->TextFormat()};
-  // Steps 1 and 8.
-  g_->ProcessStopped = false;
+  settings_ = {g_->Options.SizeUnit, g_->Options.ConfirmReplace, g_->TextFormat()};
+  // Running from here, so that Stop (Ctrl+C in the tool) reaches the run.
+  g_->Progress.MarkRunning(true);
   TSearchResult result;
   {
     TGlobalOperation run(*g_);
     result = Run(criteria, run);
   }
-  g_->ProcessStopped = true;
+  g_->Progress.MarkRunning(false);
   return result;
 }
 
@@ -775,12 +775,12 @@ std::array<std::string, 5> CounterTexts(const TGlobalData& g, const TSearchCount
           Format(g.GetText("infoFol"), {std::to_string(n.Folders)}),
           Format(g.GetText("infoFiles"), {std::to_string(n.Files)}),
           Format(g.GetText("infoCol"), {std::to_string(n.Collections)}),
-          Format(g.GetText("infoSize"), {FormatSize(g.SizeUnit, static_cast<double>(n.Size), g.TextFormat())})};
+          Format(g.GetText("infoSize"), {FormatSize(g.Options.SizeUnit, static_cast<double>(n.Size), g.TextFormat())})};
 }
 
 std::array<std::string, 2> CopiesTexts(const TGlobalData& g, const TSearchCounters& n) {
   return {Format(g.GetText("infoDupNames"), {std::to_string(n.Names)}),
-          Format(g.GetText("infoDupSize"), {FormatSize(g.SizeUnit, static_cast<double>(n.ExtraSize), g.TextFormat())})};
+          Format(g.GetText("infoDupSize"), {FormatSize(g.Options.SizeUnit, static_cast<double>(n.ExtraSize), g.TextFormat())})};
 }
 
 std::string ResultsText(const TMessageTable& texts, const TSearchCounters& n) {

@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const tw::TImportResult result = tw::RunTextImport(g, options);
   if (result.Failed || result.Recorded + result.Errors != result.Lines) std::abort();
-  tw::TLibObj& lib = *g.CurrentLibrary;
+  tw::TLibObj& lib = *g.Document.Library;
   if (lib.FileCount > result.Recorded) std::abort();
   // A parsed line's folder lies below its volume.
   tw::TTextImport importer(options);

@@ -30,13 +30,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   tw::TNullHost host;
   tw::TGlobalData g(host, "/nonexistent/");
-  tw::TLibObj& lib = *g.CurrentLibrary;
+  tw::TLibObj& lib = *g.Document.Library;
   Try([&] { lib.LoadLibrary(path, false); });
   // Merging the same file again exercises the index offsets of collection links.
   Try([&] { lib.OpenLibrary(path, true, true); });
   lib.RecountTotals();
 
-  g.ResetLibrary(false);
-  Try([&] { g.CurrentLibrary->OpenLibrary(path, false, false); });
+  g.Document.Reset(false);
+  Try([&] { g.Document.Library->OpenLibrary(path, false, false); });
   return 0;
 }

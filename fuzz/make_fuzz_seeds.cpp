@@ -24,9 +24,9 @@ using namespace tw;
 void SaveGenerated(const std::string& file, int volumes, int folders, int files) {
   TNullHost host;
   TGlobalData g(host, "/nonexistent/");
-  if (volumes > 0) bench::GenerateLibrary(*g.CurrentLibrary, {volumes, folders, files});
+  if (volumes > 0) bench::GenerateLibrary(*g.Document.Library, {volumes, folders, files});
   TQuietOperation quiet;
-  g.CurrentLibrary->SaveLibrary(file, quiet);
+  g.Document.Library->SaveLibrary(file, quiet);
 }
 
 // The older layout: file entries without the tag text.

@@ -94,8 +94,8 @@ TDateTime DateOf(const TLibFolder& folder) {
 QString BottomLineOf(const TLibFolder& folder, const TGlobalData& g) {
   const TDateTime day = std::trunc(DateOf(folder));  // midnight: the date alone
   const std::string date = day == 0 ? std::string() : FormatDate(day);
-  std::string size = FormatSize(g.SizeUnit, static_cast<double>(folder.GetSize()), g.TextFormat());
-  if (g.SizeUnit == 0) size += " " + g.GetText("infoStrBytes");
+  std::string size = FormatSize(g.Options.SizeUnit, static_cast<double>(folder.GetSize()), g.TextFormat());
+  if (g.Options.SizeUnit == 0) size += " " + g.GetText("infoStrBytes");
   return Q(date.empty() ? size : date + " " + size);
 }
 
@@ -212,7 +212,7 @@ void TfrmPrintCover::showEvent(QShowEvent* event) {
 }
 
 void TfrmPrintCover::done(int result) {
-  g_.PrintZoom = cbZoom->currentIndex();
+  g_.Options.PrintZoom = cbZoom->currentIndex();
   WriteFontSettings();
   SaveDialogPlacement(*this, g_.Registry());
   QDialog::done(result);
@@ -276,23 +276,23 @@ void TfrmPrintCover::ReadFontSettings() {
   QFont font;
   // A stored font that is not installed here would print in whatever the
   // system substitutes, at a size the user never saw: the default instead.
-  if (!g_.PrintFontName.empty() && g_.PrintFontSize > 0 && QFontDatabase::hasFamily(Q(g_.PrintFontName))) {
-    font = QFont(Q(g_.PrintFontName), g_.PrintFontSize);
-    font.setBold(g_.PrintFontStyle[0]);
-    font.setItalic(g_.PrintFontStyle[1]);
-    font.setUnderline(g_.PrintFontStyle[2]);
-    font.setStrikeOut(g_.PrintFontStyle[3]);
-    SetPrintFont(font, ColorOfSetting(g_.PrintFontColor));
+  if (!g_.Options.PrintFontName.empty() && g_.Options.PrintFontSize > 0 && QFontDatabase::hasFamily(Q(g_.Options.PrintFontName))) {
+    font = QFont(Q(g_.Options.PrintFontName), g_.Options.PrintFontSize);
+    font.setBold(g_.Options.PrintFontStyle[0]);
+    font.setItalic(g_.Options.PrintFontStyle[1]);
+    font.setUnderline(g_.Options.PrintFontStyle[2]);
+    font.setStrikeOut(g_.Options.PrintFontStyle[3]);
+    SetPrintFont(font, ColorOfSetting(g_.Options.PrintFontColor));
     return;
   }
   SetPrintFont(DefaultPrintFont(), Preview->FontColor);
 }
 
 void TfrmPrintCover::WriteFontSettings() {
-  g_.PrintFontName = S(font_.family());
-  g_.PrintFontSize = static_cast<int32_t>(std::lround(font_.pointSizeF()));
-  g_.PrintFontColor = SettingOfColor(fontColor_);
-  g_.PrintFontStyle = {font_.bold(), font_.italic(), font_.underline(), font_.strikeOut()};
+  g_.Options.PrintFontName = S(font_.family());
+  g_.Options.PrintFontSize = static_cast<int32_t>(std::lround(font_.pointSizeF()));
+  g_.Options.PrintFontColor = SettingOfColor(fontColor_);
+  g_.Options.PrintFontStyle = {font_.bold(), font_.italic(), font_.underline(), font_.strikeOut()};
 }
 
 void TfrmPrintCover::PrintCommand() {

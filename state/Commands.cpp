@@ -12,21 +12,21 @@ std::shared_ptr<const THandlerList> HandlerSnapshot(const TGlobalData& g) {
 }
 
 void MergeFoundNames(TGlobalData& g, const TSortedStrings& tagNames) {
-  if (!g.AddTagsToGlobals) return;
+  if (!g.Options.AddTagsToGlobals) return;
   for (const auto& line : tagNames) {
     const std::string name = line.substr(0, line.find('='));
     bool known = false;
-    for (const auto& global : g.TagsList)
+    for (const auto& global : g.Lists.TagsList)
       known = known || SameText(std::string_view(global).substr(0, global.find('=')), name);
-    if (!known) g.TagsList.Add(name + "=" + name);
+    if (!known) g.Lists.TagsList.Add(name + "=" + name);
   }
 }
 
 void MergeLibraryLists(TGlobalData& g, const TLibObj& lib) {
-  if (g.AddLocationsToGlobals)
-    for (const auto& location : lib.Locations) g.LocationsList.Add(location);
-  if (g.AddCategoriesToGlobals)
-    for (const auto& category : lib.Categories) g.CategoriesList.Add(category);
+  if (g.Options.AddLocationsToGlobals)
+    for (const auto& location : lib.Locations) g.Lists.LocationsList.Add(location);
+  if (g.Options.AddCategoriesToGlobals)
+    for (const auto& category : lib.Categories) g.Lists.CategoriesList.Add(category);
 }
 
 void OpenLibraryCommand(TGlobalData& g, const std::string& file, bool merge, bool confirm) {
@@ -39,13 +39,13 @@ void OpenLibraryCommand(TGlobalData& g, const std::string& file, bool merge, boo
     return;
   }
   TGlobalOperation run(g);
-  TLibObj& lib = *g.CurrentLibrary;
+  TLibObj& lib = *g.Document.Library;
   struct TLists {
     TGlobalData& G;
     TLibObj& Lib;
     ~TLists() { MergeLibraryLists(G, Lib); }  // also what a stopped load read
   } lists{g, lib};
-  lib.OpenLibrary(file, merge, run, g.SortVolumes);
+  lib.OpenLibrary(file, merge, run, g.Options.SortVolumes);
 }
 
 void SaveLibraryCommand(TGlobalData& g, const std::string& file, bool askReplace) {
@@ -54,27 +54,27 @@ void SaveLibraryCommand(TGlobalData& g, const std::string& file, bool askReplace
     if (g.Host().Ask(question, TMsgButtons::OKCancel, TMsgKind::Confirmation) != TMsgAnswer::OK) return;
   }
   TGlobalOperation run(g);
-  g.CurrentLibrary->SaveLibrary(file, run);
+  g.Document.Library->SaveLibrary(file, run);
 }
 
 TMsgAnswer AskSaveChanges(TGlobalData& g, const std::function<void()>& save) {
-  if (!g.CurrentLibrary->Modified || !g.ConfirmSaveChanges) return TMsgAnswer::Yes;
+  if (!g.Document.Library->Modified || !g.Options.ConfirmSaveChanges) return TMsgAnswer::Yes;
   const TMsgAnswer answer = g.Host().Ask(SaveChangesQuestion(g), TMsgButtons::YesNoCancel, TMsgKind::Confirmation);
   if (answer == TMsgAnswer::Yes && save) save();
   return answer;
 }
 
 std::string SaveChangesQuestion(const TGlobalData& g) {
-  const std::string& file = g.CurrentLibrary->FileName;
+  const std::string& file = g.Document.Library->FileName;
   if (file.empty()) return g.GetText("confSave");
   return Format(g.GetText("confSaveNamed"), {LastSourceComponent(file)});
 }
 
 TFolderNode* AddVolumeCommand(TGlobalData& g, TAddVolumeRequest request, TScanResult* result) {
-  TLibObj& lib = *g.CurrentLibrary;
+  TLibObj& lib = *g.Document.Library;
   if (!request.Handlers) request.Handlers = HandlerSnapshot(g);
   const std::string root = AddSlash(request.Folder);
-  if (g.CheckSerial) {
+  if (g.Options.CheckSerial) {
     const TSerialCheck check = lib.CheckSerialDuplicates(request.Serial, root, g.Messages());
     if (!check.Unique && g.Host().Ask(check.Message, TMsgButtons::YesNo, TMsgKind::Confirmation) != TMsgAnswer::Yes)
       throw ECanceled("infoCancel", {});
@@ -87,7 +87,7 @@ TFolderNode* AddVolumeCommand(TGlobalData& g, TAddVolumeRequest request, TScanRe
     TScanResult& R;
     ~TNames() { MergeFoundNames(G, R.TagNames); }
   } names{g, r};
-  return AddVolume(lib, request, run, g.SortVolumes, &r);
+  return AddVolume(lib, request, run, g.Options.SortVolumes, &r);
 }
 
 void UpdateVolumeCommand(TGlobalData& g, TFolderNode* selected, TUpdateRequest request, TScanResult* result) {
@@ -100,7 +100,7 @@ void UpdateVolumeCommand(TGlobalData& g, TFolderNode* selected, TUpdateRequest r
     TScanResult& R;
     ~TNames() { MergeFoundNames(G, R.TagNames); }
   } names{g, r};
-  UpdateVolume(*g.CurrentLibrary, selected, request, run, &r);
+  UpdateVolume(*g.Document.Library, selected, request, run, &r);
 }
 
 }  // namespace tw

@@ -1,5 +1,5 @@
-// The one program-wide state object: the open library, every option, the
-// word lists, the handler table and the state of the running long operation.
+// The program state: the open library, the options, the word lists, the
+// handler table, the layout and the running operation's display.
 #pragma once
 
 #include <array>
@@ -16,75 +16,42 @@
 #include "base/RegUtils.h"
 #include "base/StringList.h"
 #include "base/TextUtils.h"
+#include "state/Document.h"
 #include "state/Host.h"
+#include "state/Options.h"
+#include "state/ProgressDisplay.h"
 #include "state/Settings.h"
 #include "state/WordLists.h"
 #include "tags/HandlerClasses.h"
 
 namespace tw {
 
-class TLibObj;
-using TDateTime = double;
-
-// Image-list position of a file extension's picture.
-struct TextObj {
-  int32_t ImageIndex = 0;
-};
-
+// The program state, in parts each owned here once: the options, the word
+// lists, the handler table, the main window's layout, the open document and
+// the progress display. Code takes the part it needs, not the whole. Used
+// on the thread that owns it (the window's, the tool's); an operation on a
+// worker gets copies of what it needs when it starts.
 class TGlobalData {
+  // First: the parts below refer to them.
+  THost& host_;
+  std::string programDir_;
+  std::unique_ptr<TRegStore> registry_;
+  TMessageTable messages_;
+
  public:
   TGlobalData(THost& host, std::string programDir = {});
   ~TGlobalData();
   TGlobalData(const TGlobalData&) = delete;
   TGlobalData& operator=(const TGlobalData&) = delete;
 
-  // --- fields, in declared order ---
-  std::string FavoritesFile;
-  std::string TagsFile;
-  std::string ImagesFile;
-  std::string LocationsFile;
-  std::string CategoriesFile;
-  std::string BuiltInLanguageFile;
-  std::string LanguageName;
-  bool SortVolumes = true;
-  bool ShowIcons = true;
-  bool DisableControls = true;
-  bool ActionEndBeep = true;
-  bool CheckSerial = true;
-  bool FoldersOnly = false;
-  bool MultiApps = true;
-  bool LoadLast = true;
-  bool SaveSettingsOnExit = true;
-  uint8_t SizeUnit = 0;
-  uint8_t SortColumn = 0;
-  bool LocateMain = true;
-  bool ConfirmDeleteFile = true;
-  bool ConfirmDeleteFolder = true;
-  bool ConfirmDeleteVolume = true;
-  bool ConfirmDeleteCollection = true;
-  bool ConfirmReplace = true;
-  bool ConfirmNew = true;
-  bool ConfirmSaveChanges = true;
-  bool ConfirmExit = true;
-  bool ConfirmReload = true;
-  bool ConfirmClose = true;
-  std::string NewLineSeparator = ";";
-  bool AddTagsToGlobals = true;
-  bool AddLocationsToGlobals = true;
-  bool AddCategoriesToGlobals = true;
-  int32_t RecentLimit = 5;
-  std::array<uint8_t, 6> SortDirections{};
-  int32_t PrintZoom = 0;
-  std::string PrintFontName;
-  int32_t PrintFontSize = 0;
-  int32_t PrintFontColor = 0;
-  int32_t PrintFontCharSet = 0;
-  std::array<bool, 4> PrintFontStyle{};
-  std::unique_ptr<TLibObj> CurrentLibrary;
-  TSortedStrings FavoritesList{TDuplicates::Error};
-  TSortedStrings TagsList{TDuplicates::Error};
-  TSortedStrings LocationsList{TDuplicates::Ignore};
-  TSortedStrings CategoriesList{TDuplicates::Ignore};
+  TOptions Options;
+  TWordLists Lists;
+  THandlerList Handlers;
+  // The main window's View marks, placements, column widths and Reopen menu.
+  TMainLayout Layout;
+  TDocument Document;
+  TProgressDisplay Progress{host_, messages_, Document, Options};
+
   int32_t AddDrive = 0;
   bool AddingVolume = false;
   std::string AddCategory;
@@ -93,15 +60,6 @@ class TGlobalData {
   bool ApplyToFolders = false;
   bool ApplyToFiles = false;
   bool DeleteMissing = false;
-  int32_t TreeWidth = 0;
-  int32_t CollectionWidth = 0;
-  int32_t LastTab = -1;
-  THandlerList Handlers;
-  bool FirstRun = false;
-  TDateTime ProgressStart = 0;
-  double ProgressScale = 1.0;
-  std::vector<std::pair<std::string, TextObj>> IconCache;
-  bool ProcessStopped = true;
 
   // The folder that holds the user's word lists and language files, with a
   // trailing "/".
@@ -109,15 +67,14 @@ class TGlobalData {
   THost& Host() const { return host_; }
   // The per-user settings store.
   TRegStore& Registry() { return *registry_; }
-  // The main window's View marks, placements, column widths and Reopen menu.
-  TMainLayout Layout;
   TMessageTable& Messages() { return messages_; }
   const TMessageTable& Messages() const { return messages_; }
+  // No settings were stored before this run.
+  bool FirstRun() const { return firstRun_; }
 
+  // The options as they are on a first start.
   void SetDefaults();
-  std::string DefaultListFile(int kind) const;
-  void FillDefaultListFiles();
-  void ResetLibrary(bool isNew);
+  std::string DefaultListFile(int kind) const { return TWordLists::DefaultFile(programDir_, kind); }
 
   // --- settings and word lists ---
   void LoadSettings();
@@ -126,88 +83,23 @@ class TGlobalData {
   void SaveLayout();
   // At shut-down: the options when SaveSettingsOnExit is on, the layout always.
   void SaveOnExit();
-  // A list whose file exists but cannot be read (unreadable, too large, no
-  // regular file) starts empty, is logged, and is never written over that
-  // file: the user's list is not replaced by an empty one.
   void LoadWordLists();
   void SaveWordLists();
-  // False when `list` could not be read from `file`.
-  bool ListLoaded(const TSortedStrings& list, const std::string& file) const;
-  // The list has been read from its file after all (or written there
-  // deliberately by the user).
-  void MarkListLoaded(const TSortedStrings& list);
-  // The Favorites menu's entries after its fixed part.
-  std::vector<TFavoriteEntry> BuildFavoritesMenu() const { return FavoriteEntries(FavoritesList); }
   // "Add to Favorites" for the open library.
   void AddFavorite();
   // After a library was opened or saved under a new name.
-  void AddRecentFile(const std::string& fileName) { tw::AddRecentFile(Layout.Recent, fileName, RecentLimit); }
+  void AddRecentFile(const std::string& fileName) { tw::AddRecentFile(Layout.Recent, fileName, Options.RecentLimit); }
 
-  // --- message table, log and progress ---
+  // --- message table and log ---
   std::string GetText(const std::string& key) const;
   // Unit names and line separator for the texts of sizes and comments.
-  TTextFormat TextFormat() const;
+  TTextFormat TextFormat() const { return TextFormatOf(messages_, Options); }
   void UpperCaseMessageKeys();
-  void AddMessage(const std::string& text);
-  void ShowStatus(const std::string& status, const std::string& logText, bool toLog);
-  void BeginProgress(const std::string& caption, int64_t total);
-  // An operation that shows no bar starts: its clock and the busy state.
-  void BeginWithoutBar();
-  void StepProgress(const std::string& status, int64_t position);
-  void EndProgress(const std::string& text);
-  void SetProcessStopped(bool stopped);
-  // The main window's Stop command; it also asks the running operation to stop.
-  void Stop();
-  // The operation the Stop command reaches (TGlobalOperation sets it).
-  TOperation* RunningOperation = nullptr;
-
-  // Whether the next StepProgress hands its status to the host: callers skip
-  // building status texts nobody would see.
-  bool ProgressDue() const;
-
-  // Lets pending user input through, at most once per PumpInterval: long
-  // walks call it for every entry.
-  void PumpEvents() {
-    if (ProgressDue()) PumpProgress();
-  }
-
-  // Raises the "infoCancel" error when a stop was requested.
-  void CancelCheck() const;
-
-  // The commands that are enabled exactly while no long operation runs.
-  static const std::vector<std::string>& IdleCommands();
-
-  // Minimum time between two event pumps of StepProgress.
-  std::chrono::milliseconds PumpInterval{15};
-
-  // The clock that times each operation for its summary line; tests put a
-  // clock of their own here.
-  std::function<std::chrono::steady_clock::time_point()> OperationClock = [] {
-    return std::chrono::steady_clock::now();
-  };
+  void AddMessage(const std::string& text) { Progress.Log(text); }
 
  private:
-  void PumpProgress();
-  // The running operation's start, for the time its summary line gives.
-  void StartOperationClock();
-
-  THost& host_;
-  std::string programDir_;
-  std::unique_ptr<TRegStore> registry_;
-  TMessageTable messages_;
-  // The word lists whose files could not be read: the file and why.
-  std::map<const TSortedStrings*, std::pair<std::string, std::string>> unreadLists_;
+  bool firstRun_ = false;
   TGlobalData* previous_ = nullptr;
-  // StepProgress throttling: the bar and status are handed to the host at
-  // most once per PumpInterval.
-  std::chrono::steady_clock::time_point lastPump_{};
-  std::chrono::steady_clock::time_point operationStart_{};
-  int32_t progressMax_ = 0;
-  // The user asked to stop the running operation (cleared when one starts).
-  bool stopRequested_ = false;
-  int32_t pendingPosition_ = -1;
-  std::string pendingStatus_;
-  bool statusPending_ = false;
 };
 
 // The program's own progress display as an operation sink: the bracket,

@@ -1,9 +1,6 @@
 // Options, word lists and the main window's layout between runs.
 #include "state/Settings.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
 #include <variant>
 
 #include "base/Error.h"
@@ -31,50 +28,50 @@ struct TSetting {
 std::vector<TSetting> OptionTable(TGlobalData& g) {
   TViewMarks& v = g.Layout.View;
   std::vector<TSetting> t = {
-      {"Defaults", "Sort", &g.SortVolumes},
-      {"Defaults", "Show Icons", &g.ShowIcons},
-      {"Defaults", "Multi Apps", &g.MultiApps},
-      {"Defaults", "Load Last", &g.LoadLast},
-      {"Defaults", "Save settings", &g.SaveSettingsOnExit},
-      {"Defaults", "Sizes", &g.SizeUnit},
-      {"Defaults", "Last Library", &g.CurrentLibrary->FileName},
-      {"Defaults", "Disable Controls", &g.DisableControls},
-      {"Defaults", "Action End Beep", &g.ActionEndBeep},
-      {"Defaults", "Favorites File", &g.FavoritesFile},
-      {"Defaults", "Tags File", &g.TagsFile},
-      {"Defaults", "Images File", &g.ImagesFile},
-      {"Defaults", "Location File", &g.LocationsFile},
-      {"Defaults", "Categories File", &g.CategoriesFile},
-      {"Defaults", "New Line", &g.NewLineSeparator},
-      {"Defaults", "Check Serial", &g.CheckSerial},
-      {"Defaults", "Add2Globals Tags", &g.AddTagsToGlobals},
-      {"Defaults", "Add2Globals Locs", &g.AddLocationsToGlobals},
-      {"Defaults", "Add2Globals Cats", &g.AddCategoriesToGlobals},
-      {"Confirm", "Confirm Delete file", &g.ConfirmDeleteFile},
-      {"Confirm", "Confirm Delete folder", &g.ConfirmDeleteFolder},
-      {"Confirm", "Confirm Delete volume", &g.ConfirmDeleteVolume},
-      {"Confirm", "Confirm Delete collection", &g.ConfirmDeleteCollection},
-      {"Confirm", "Confirm Replace", &g.ConfirmReplace},
-      {"Confirm", "Confirm New", &g.ConfirmNew},
-      {"Confirm", "Confirm Save changes", &g.ConfirmSaveChanges},
-      {"Confirm", "Confirm Exit", &g.ConfirmExit},
-      {"Confirm", "Confirm Reload", &g.ConfirmReload},
-      {"Confirm", "Confirm Close", &g.ConfirmClose},
-      {"Find", "Locate Main", &g.LocateMain},
+      {"Defaults", "Sort", &g.Options.SortVolumes},
+      {"Defaults", "Show Icons", &g.Options.ShowIcons},
+      {"Defaults", "Multi Apps", &g.Options.MultiApps},
+      {"Defaults", "Load Last", &g.Options.LoadLast},
+      {"Defaults", "Save settings", &g.Options.SaveSettingsOnExit},
+      {"Defaults", "Sizes", &g.Options.SizeUnit},
+      {"Defaults", "Last Library", &g.Document.Library->FileName},
+      {"Defaults", "Disable Controls", &g.Options.DisableControls},
+      {"Defaults", "Action End Beep", &g.Options.ActionEndBeep},
+      {"Defaults", "Favorites File", &g.Lists.FavoritesFile},
+      {"Defaults", "Tags File", &g.Lists.TagsFile},
+      {"Defaults", "Images File", &g.Lists.ImagesFile},
+      {"Defaults", "Location File", &g.Lists.LocationsFile},
+      {"Defaults", "Categories File", &g.Lists.CategoriesFile},
+      {"Defaults", "New Line", &g.Options.NewLineSeparator},
+      {"Defaults", "Check Serial", &g.Options.CheckSerial},
+      {"Defaults", "Add2Globals Tags", &g.Options.AddTagsToGlobals},
+      {"Defaults", "Add2Globals Locs", &g.Options.AddLocationsToGlobals},
+      {"Defaults", "Add2Globals Cats", &g.Options.AddCategoriesToGlobals},
+      {"Confirm", "Confirm Delete file", &g.Options.ConfirmDeleteFile},
+      {"Confirm", "Confirm Delete folder", &g.Options.ConfirmDeleteFolder},
+      {"Confirm", "Confirm Delete volume", &g.Options.ConfirmDeleteVolume},
+      {"Confirm", "Confirm Delete collection", &g.Options.ConfirmDeleteCollection},
+      {"Confirm", "Confirm Replace", &g.Options.ConfirmReplace},
+      {"Confirm", "Confirm New", &g.Options.ConfirmNew},
+      {"Confirm", "Confirm Save changes", &g.Options.ConfirmSaveChanges},
+      {"Confirm", "Confirm Exit", &g.Options.ConfirmExit},
+      {"Confirm", "Confirm Reload", &g.Options.ConfirmReload},
+      {"Confirm", "Confirm Close", &g.Options.ConfirmClose},
+      {"Find", "Locate Main", &g.Options.LocateMain},
       {"View", "Toolbar", &v.Toolbar},
       {"View", "StatusBar", &v.StatusBar},
       {"View", "Messages", &v.Messages},
       {"View", "InfoBar", &v.InfoBar},
       {"View", "View", &v.Tab},
-      {"View", "Language", &g.LanguageName},
+      {"View", "Language", &g.Options.LanguageName},
       {"View", "Auto Resize Columns", &v.AutoResizeColumns},
-      {"Print", "Zoom", &g.PrintZoom},
-      {"Print", "Font", &g.PrintFontName},
-      {"Print", "FontSize", &g.PrintFontSize},
-      {"Print", "FontColor", &g.PrintFontColor},
-      {"Print", "FontCharSet", &g.PrintFontCharSet},
+      {"Print", "Zoom", &g.Options.PrintZoom},
+      {"Print", "Font", &g.Options.PrintFontName},
+      {"Print", "FontSize", &g.Options.PrintFontSize},
+      {"Print", "FontColor", &g.Options.PrintFontColor},
+      {"Print", "FontCharSet", &g.Options.PrintFontCharSet},
   };
-  for (int n = 0; n < 4; ++n) t.push_back({"Print", "FontStyle" + std::to_string(n + 1), &g.PrintFontStyle[n]});
+  for (int n = 0; n < 4; ++n) t.push_back({"Print", "FontStyle" + std::to_string(n + 1), &g.Options.PrintFontStyle[n]});
   return t;
 }
 
@@ -105,18 +102,6 @@ void Write(TRegStore& r, const TSetting& s) {
       s.Field);
 }
 
-struct TListFile {
-  TSortedStrings* List;
-  std::string* File;
-};
-
-std::vector<TListFile> ListFiles(TGlobalData& g) {
-  return {{&g.FavoritesList, &g.FavoritesFile},
-          {&g.TagsList, &g.TagsFile},
-          {&g.LocationsList, &g.LocationsFile},
-          {&g.CategoriesList, &g.CategoriesFile}};
-}
-
 std::string PanelKey(const char* panel) { return MainPlacementKey() + "\\" + panel; }
 
 std::vector<std::pair<const char*, std::optional<TPlacement>*>> Panels(TMainLayout& l) {
@@ -128,11 +113,11 @@ std::vector<std::pair<const char*, std::optional<TPlacement>*>> Panels(TMainLayo
 void TGlobalData::LoadSettings() {
   TRegStore& r = Registry();
   SetDefaults();
-  FillDefaultListFiles();
   bool handlersRead = true;
   try {
     Handlers.LoadFromRegistry(r);
-  } catch (...) {
+  } catch (const std::exception& e) {
+    AddMessage(TextOf(e, messages_));
     handlersRead = false;
   }
   if (!handlersRead) {
@@ -141,7 +126,7 @@ void TGlobalData::LoadSettings() {
     Handlers.LoadDefaultHandlers(r);
   } else {
     std::string stamp = r.ReadRegValue(kRegRoot, "Version", std::string());
-    FirstRun = stamp.empty();
+    firstRun_ = stamp.empty();
     if (stamp != kSettingsStamp) {
       r.DeleteRegKey(kRegRoot);
     } else {
@@ -166,10 +151,10 @@ void TGlobalData::SaveSettings() {
 void TGlobalData::LoadLayout() {
   try {
     TRegStore& r = Registry();
-    Layout.Centered = FirstRun;
-    TreeWidth = r.ReadRegValue(MainPlacementKey(), "TV", TreeWidth);
-    CollectionWidth = r.ReadRegValue(MainPlacementKey(), "Collection", CollectionWidth);
-    LastTab = -1;
+    Layout.Centered = firstRun_;
+    Layout.TreeWidth = r.ReadRegValue(MainPlacementKey(), "TV", Layout.TreeWidth);
+    Layout.CollectionWidth = r.ReadRegValue(MainPlacementKey(), "Collection", Layout.CollectionWidth);
+    Layout.LastTab = -1;
     for (auto& [name, panel] : Panels(Layout)) {
       TPlacement p;
       if (r.ReadPlacement(PanelKey(name), p)) *panel = p;
@@ -177,13 +162,16 @@ void TGlobalData::LoadLayout() {
     for (size_t i = 0; i < Layout.ColumnWidths.size(); ++i)
       Layout.ColumnWidths[i] = r.ReadRegValue(PanelKey("LV") + "\\" + std::to_string(i), "Width", Layout.ColumnWidths[i]);
     Layout.Recent.clear();
-    for (int i = 0; i < RecentLimit; ++i) {
+    for (int i = 0; i < Options.RecentLimit; ++i) {
       std::string file = r.ReadRegValue(RegKey("Recent\\" + std::to_string(i)), "Filename", std::string());
       if (!file.empty()) Layout.Recent.push_back(file);
     }
-    SortColumn = static_cast<uint8_t>(r.ReadRegValue(RegKey("frmMain"), "LVSortIndex", static_cast<int32_t>(SortColumn)));
-    SortDirections[0] = 2;
-  } catch (...) {
+    Options.SortColumn =
+        static_cast<uint8_t>(r.ReadRegValue(RegKey("frmMain"), "LVSortIndex", static_cast<int32_t>(Options.SortColumn)));
+    Options.SortDirections[0] = 2;
+  } catch (const std::exception& e) {
+    // The window opens with the layout read so far and its defaults.
+    AddMessage(TextOf(e, messages_));
   }
 }
 
@@ -191,8 +179,8 @@ void TGlobalData::SaveLayout() {
   try {
     TRegStore& r = Registry();
     TRegStore::TBatch batch(r);
-    r.WriteRegValue(MainPlacementKey(), "TV", TreeWidth);
-    r.WriteRegValue(MainPlacementKey(), "Collection", CollectionWidth);
+    r.WriteRegValue(MainPlacementKey(), "TV", Layout.TreeWidth);
+    r.WriteRegValue(MainPlacementKey(), "Collection", Layout.CollectionWidth);
     for (auto& [name, panel] : Panels(Layout))
       if (*panel) r.WritePlacement(PanelKey(name), **panel);
     if (!Layout.View.AutoResizeColumns)
@@ -201,67 +189,39 @@ void TGlobalData::SaveLayout() {
           r.WriteRegValue(PanelKey("LV") + "\\" + std::to_string(i), "Width", Layout.ColumnWidths[i]);
     for (size_t i = 0; i < Layout.Recent.size(); ++i)
       r.WriteRegValue(RegKey("Recent\\" + std::to_string(i)), "Filename", Layout.Recent[i]);
-    r.WriteRegValue(RegKey("frmMain"), "LVSortIndex", static_cast<int32_t>(SortColumn));
-  } catch (...) {
+    r.WriteRegValue(RegKey("frmMain"), "LVSortIndex", static_cast<int32_t>(Options.SortColumn));
+  } catch (const std::exception& e) {
+    // Shut-down goes on: the layout is a convenience, the options and
+    // lists were written apart.
+    AddMessage(TextOf(e, messages_));
   }
 }
 
 void TGlobalData::SaveOnExit() {
-  if (SaveSettingsOnExit) SaveSettings();
+  if (Options.SaveSettingsOnExit) SaveSettings();
   SaveLayout();
 }
 
 void TGlobalData::LoadWordLists() {
-  for (auto& [list, file] : ListFiles(*this)) {
-    if (file->empty()) continue;
-    list->Clear();
-    unreadLists_.erase(list);
-    // A missing file holds nothing yet: its list starts empty and is
-    // written at the next save.
-    struct stat st {};
-    if (::stat(file->c_str(), &st) != 0 && errno == ENOENT) continue;
-    try {
-      ReplaceList(*list, ReadListFile(*file));
-    } catch (const std::exception& e) {
-      // The file holds the user's list, which the empty one in memory
-      // would replace: it is kept as it is.
-      list->Clear();
-      unreadLists_[list] = {*file, TextOf(e, messages_)};
-      AddMessage(Format(GetText("errListNotLoaded"), {*file, unreadLists_[list].second}));
-    }
-  }
+  Lists.Load(messages_, [this](const std::string& line) { AddMessage(line); });
 }
-
-bool TGlobalData::ListLoaded(const TSortedStrings& list, const std::string& file) const {
-  const auto it = unreadLists_.find(&list);
-  return it == unreadLists_.end() || it->second.first != file;
-}
-
-void TGlobalData::MarkListLoaded(const TSortedStrings& list) { unreadLists_.erase(&list); }
 
 void TGlobalData::SaveWordLists() {
-  for (auto& [list, file] : ListFiles(*this)) {
-    if (file->empty()) continue;
-    if (!ListLoaded(*list, *file)) {
-      AddMessage(Format(GetText("errListNotLoaded"), {*file, unreadLists_.at(list).second}));
-      continue;
-    }
-    WriteListFile(*file, list->Items());
-  }
+  Lists.Save(messages_, [this](const std::string& line) { AddMessage(line); });
 }
 
 void TGlobalData::AddFavorite() {
-  const std::string& file = CurrentLibrary->FileName;
+  const std::string& file = Document.Library->FileName;
   if (file.empty()) return;
-  if (!ListLoaded(FavoritesList, FavoritesFile))
-    throw EError("errListNotLoaded", {FavoritesFile, unreadLists_.at(&FavoritesList).second});
-  for (const auto& entry : BuildFavoritesMenu())
+  if (!Lists.Loaded(Lists.FavoritesList, Lists.FavoritesFile))
+    throw EError("errListNotLoaded", {Lists.FavoritesFile, Lists.WhyUnread(Lists.FavoritesList)});
+  for (const auto& entry : Lists.FavoritesMenu())
     if (entry.Hint == file) throw EError(Format(GetText("errAssigned"), {entry.Caption}));
   if (host_.Ask(Format(GetText("confAddFav"), {file}), TMsgButtons::OKCancel, TMsgKind::Confirmation) !=
       TMsgAnswer::OK)
     return;
-  FavoritesList.Add(file + "=" + file);
-  WriteListFile(FavoritesFile, FavoritesList.Items());
+  Lists.FavoritesList.Add(file + "=" + file);
+  WriteListFile(Lists.FavoritesFile, Lists.FavoritesList.Items());
 }
 
 }  // namespace tw

@@ -35,6 +35,11 @@ struct TMainLayout {
   std::vector<std::string> Recent;
   // The window is to open at the centre of the screen (first start).
   bool Centered = false;
+  // The volume and collection panels' widths in the mixed view, and the
+  // view shown last (-1: none yet this run).
+  int32_t TreeWidth = 0;
+  int32_t CollectionWidth = 0;
+  int32_t LastTab = -1;
 };
 
 // Key paths of the main window's values.

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 
 #include "base/AtomicFile.h"
 #include "base/Error.h"
@@ -78,5 +79,76 @@ void AddRecentFile(std::vector<std::string>& recent, const std::string& fileName
 }
 
 std::string RecentCaption(int index, const std::string& path) { return "&" + std::to_string(index + 1) + " " + path; }
+
+// ------------------------------------------------------------ the lists
+
+std::string TWordLists::DefaultFile(const std::string& programDir, int kind) {
+  switch (kind) {
+    case 0: return programDir + "Favorites.txt";
+    case 1: return programDir + "Tags.txt";
+    case 2: return programDir + "Locations.txt";
+    case 3: return programDir + "Categories.txt";
+    case 5: return "OriginalLanguage.bab";
+    default: return {};
+  }
+}
+
+void TWordLists::FillDefaultFiles(const std::string& programDir) {
+  if (FavoritesFile.empty()) FavoritesFile = DefaultFile(programDir, 0);
+  if (TagsFile.empty()) TagsFile = DefaultFile(programDir, 1);
+  if (LocationsFile.empty()) LocationsFile = DefaultFile(programDir, 2);
+  if (CategoriesFile.empty()) CategoriesFile = DefaultFile(programDir, 3);
+  if (ImagesFile.empty()) ImagesFile = DefaultFile(programDir, 4);
+  BuiltInLanguageFile = DefaultFile(programDir, 5);
+}
+
+std::vector<TWordLists::TListFile> TWordLists::Files() {
+  return {{&FavoritesList, &FavoritesFile},
+          {&TagsList, &TagsFile},
+          {&LocationsList, &LocationsFile},
+          {&CategoriesList, &CategoriesFile}};
+}
+
+void TWordLists::Load(const TMessageTable& texts, const TLog& log) {
+  for (auto& [list, file] : Files()) {
+    if (file->empty()) continue;
+    list->Clear();
+    unread_.erase(list);
+    // A missing file holds nothing yet: its list starts empty and is
+    // written at the next save.
+    struct stat st {};
+    if (::stat(file->c_str(), &st) != 0 && errno == ENOENT) continue;
+    try {
+      ReplaceList(*list, ReadListFile(*file));
+    } catch (const std::exception& e) {
+      // The file holds the user's list, which the empty one in memory
+      // would replace: it is kept as it is.
+      list->Clear();
+      unread_[list] = {*file, TextOf(e, texts)};
+      log(Format(texts.GetText("errListNotLoaded"), {*file, unread_[list].second}));
+    }
+  }
+}
+
+void TWordLists::Save(const TMessageTable& texts, const TLog& log) {
+  for (auto& [list, file] : Files()) {
+    if (file->empty()) continue;
+    if (!Loaded(*list, *file)) {
+      log(Format(texts.GetText("errListNotLoaded"), {*file, WhyUnread(*list)}));
+      continue;
+    }
+    WriteListFile(*file, list->Items());
+  }
+}
+
+bool TWordLists::Loaded(const TSortedStrings& list, const std::string& file) const {
+  const auto it = unread_.find(&list);
+  return it == unread_.end() || it->second.first != file;
+}
+
+std::string TWordLists::WhyUnread(const TSortedStrings& list) const {
+  const auto it = unread_.find(&list);
+  return it == unread_.end() ? std::string() : it->second.second;
+}
 
 }  // namespace tw

@@ -108,8 +108,8 @@ class CliSafetyTest : public TLibraryTest {
     TGlobalData other(h, dir + "/data/");
     OpenLibraryCommand(other, lib, false, false);
     std::vector<std::string> names;
-    for (int i = 0; i < other.CurrentLibrary->Folders.TopCount(); ++i)
-      names.push_back(other.CurrentLibrary->Folders.Top(i)->Data()->Name);
+    for (int i = 0; i < other.Document.Library->Folders.TopCount(); ++i)
+      names.push_back(other.Document.Library->Folders.Top(i)->Data()->Name);
     std::sort(names.begin(), names.end());
     return names;
   }
@@ -118,7 +118,7 @@ class CliSafetyTest : public TLibraryTest {
   std::string BigLibrary(const std::string& name, int volumes, int files) {
     TTestHost h;
     TGlobalData other(h, dir + "/data/");
-    TLibObj& lib = *other.CurrentLibrary;
+    TLibObj& lib = *other.Document.Library;
     for (int v = 0; v < volumes; ++v) {
       auto vol = std::make_unique<TLibFolder>();
       vol->Name = "Disc " + std::to_string(v);
@@ -236,7 +236,7 @@ TEST_F(CliSafetyTest, ACtrlCDuringAReplaceSavesNothing) {
     TGlobalData other(h, dir + "/data/");
     OpenLibraryCommand(other, lib, false, false);
     int replaced = 0;
-    other.CurrentLibrary->Folders.ForEach([&](TFolderNode* n) {
+    other.Document.Library->Folders.ForEach([&](TFolderNode* n) {
       for (const auto& item : n->Data()->Items) replaced += item->Category == category;
     });
     EXPECT_EQ(replaced, 20 * 15000);
@@ -458,8 +458,8 @@ TEST_F(CliSafetyTest, ExportThenImportWithoutOptionsRoundTrips) {
     TTestHost h;
     TGlobalData other(h, dir + "/data/");
     OpenLibraryCommand(other, copy, false, false);
-    ASSERT_EQ(other.CurrentLibrary->Folders.TopCount(), 1);
-    EXPECT_EQ(other.CurrentLibrary->Folders.Top(0)->Data()->Category, "Music");
+    ASSERT_EQ(other.Document.Library->Folders.TopCount(), 1);
+    EXPECT_EQ(other.Document.Library->Folders.Top(0)->Data()->Category, "Music");
   }
   // Too many columns for the fields named is said on the first such line.
   const TRun r = Cli("import " + Q(Path("third.twl")) + " " + Q(Path("out.txt")) + " --fields Volume,Path,Name");
@@ -473,12 +473,12 @@ TEST_F(CliSafetyTest, JsonIsForProgramsAndNamesAreFoundAsShown) {
     TGlobalData other(h, dir + "/data/");
     auto vol = std::make_unique<TLibFolder>();
     vol->Name = "V";
-    TFolderNode* v = other.CurrentLibrary->AddFolderRecord(nullptr, std::move(vol));
+    TFolderNode* v = other.Document.Library->AddFolderRecord(nullptr, std::move(vol));
     auto item = std::make_unique<TLibFolderItem>();
     item->Name = "caf\xE9.txt";  // written on Windows in Windows-1252
     item->Size = 1234567;
     item->Date = EncodeDateTime(2026, 12, 11, 10, 20, 30, 0);
-    other.CurrentLibrary->AddItem(v->Data(), std::move(item));
+    other.Document.Library->AddItem(v->Data(), std::move(item));
     SaveLibraryCommand(other, lib);
   }
   const auto ls = nlohmann::json::parse(Cli("ls -q --json " + Q(lib) + " V").out);
@@ -498,7 +498,7 @@ TEST_F(CliSafetyTest, DeeplyNestedLibrariesAreSearchedAndExported) {
   {
     TTestHost h;
     TGlobalData other(h, dir + "/data/");
-    TLibObj& l = *other.CurrentLibrary;
+    TLibObj& l = *other.Document.Library;
     auto vol = std::make_unique<TLibFolder>();
     vol->Name = "V";
     TFolderNode* node = l.AddFolderRecord(nullptr, std::move(vol));

@@ -23,7 +23,7 @@ class CliTest : public TLibraryTest {
   std::string MakeLibrary(const std::string& name, const std::string& prefix) {
     TTestHost h;
     TGlobalData other(h, dir + "/data/");
-    TLibObj& lib = *other.CurrentLibrary;
+    TLibObj& lib = *other.Document.Library;
     auto vol = std::make_unique<TLibFolder>();
     vol->Name = prefix + " 1";
     vol->Serial = "1234ABCD";

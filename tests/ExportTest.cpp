@@ -338,15 +338,15 @@ TEST_F(ExportTest, StopCancelsAndKeepsTheOlderFile) {
 
 TEST_F(ExportTest, RunWaitsForTheRunningOperationAndClosesTheProgress) {
   Lib().FileName = Path("lib.twl");
-  g->SetProcessStopped(false);
+  g->Progress.SetRunning(true);
   EXPECT_FALSE(TExport(*g, Options({"Name"})).Run());
   EXPECT_FALSE(fs::exists(out));
 
-  g->SetProcessStopped(true);
+  g->Progress.SetRunning(false);
   host.Log.clear();
   EXPECT_TRUE(TExport(*g, Options({"Name"})).Run());
   EXPECT_TRUE(fs::exists(out));
-  EXPECT_TRUE(g->ProcessStopped);
+  EXPECT_FALSE(g->Progress.Running());
   EXPECT_EQ(Lib().FileCount, 6);  // recounted
   bool closed = false;
   for (const auto& line : host.Log) closed = closed || line.rfind("Exported: " + Lib().FileName, 0) == 0;

@@ -22,7 +22,7 @@ void TLibraryTest::SetUp() {
   // The settings store of every test lives in its own folder.
   ::setenv("TARNWEX_CONFIG_DIR", (dir + "/config").c_str(), 1);
   g = std::make_unique<TGlobalData>(host, dir + "/data/");
-  g->PumpInterval = std::chrono::milliseconds(0);
+  g->Progress.PumpInterval = std::chrono::milliseconds(0);
   host.Globals = g.get();
 }
 
@@ -35,9 +35,9 @@ void LoadLibraryNow(TGlobalData& g, const std::string& file, bool merge) {
   TGlobalOperation run(g);
   struct TLists {
     TGlobalData& G;
-    ~TLists() { MergeLibraryLists(G, *G.CurrentLibrary); }
+    ~TLists() { MergeLibraryLists(G, *G.Document.Library); }
   } lists{g};
-  g.CurrentLibrary->LoadLibrary(file, merge, run, g.SortVolumes);
+  g.Document.Library->LoadLibrary(file, merge, run, g.Options.SortVolumes);
 }
 
 TFolderNode* TLibraryTest::AddVolume(const std::string& name, const std::string& serial, const std::string& source) {

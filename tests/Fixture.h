@@ -24,7 +24,7 @@ class TLibraryTest : public ::testing::Test {
   void TearDown() override;
 
   std::string Path(const std::string& name) const { return dir + "/" + name; }
-  TLibObj& Lib() { return *g->CurrentLibrary; }
+  TLibObj& Lib() { return *g->Document.Library; }
 
   // Builders: a volume, a folder record with its folder entry in the parent,
   // and a file entry.

@@ -132,7 +132,7 @@ TEST_F(ImportTest, AnyLineOrderGivesTheSameTree) {
                                           "CD2,\\A\\,z,4",    "CD1,\\C\\,w,5", "CD2,,q,6"};
   Run(lines[3] + "\n" + lines[5] + "\n" + lines[0] + "\n" + lines[4] + "\n" + lines[2] + "\n" + lines[1] + "\n");
   const std::vector<std::string> shuffled = All();
-  g->ResetLibrary(true);
+  g->Document.Reset(true);
   std::string inOrder;
   for (const std::string& l : lines) inOrder += l + "\n";
   Run(inOrder);
@@ -143,7 +143,7 @@ TEST_F(ImportTest, AnyLineOrderGivesTheSameTree) {
 }
 
 TEST_F(ImportTest, VolumesAreCreatedInKeyOrderWhenSortingIsOff) {
-  g->SortVolumes = false;
+  g->Options.SortVolumes = false;
   Run("CD2,,a,1\nCD1,,b,2\n");
   ASSERT_EQ(Lib().Folders.TopCount(), 2);
   EXPECT_EQ(Lib().Folders.Top(0)->Data()->Name, "CD1");
@@ -218,7 +218,7 @@ TEST_F(ImportTest, LinesTheLibraryCannotHoldAreRejected) {
   EXPECT_EQ(Dump(Lib().Folders.Top(0)), (std::vector<std::string>{"D CD1\\M", "F CD1\\M\\a 3"}));
   // What was recorded saves and loads back as it is.
   SaveLibraryCommand(*g, Path("lib.twl"));
-  g->ResetLibrary(false);
+  g->Document.Reset(false);
   OpenLibraryCommand(*g, Path("lib.twl"), false, false);
   EXPECT_EQ(Dump(Lib().Folders.Top(0)), (std::vector<std::string>{"D CD1\\M", "F CD1\\M\\a 3"}));
 }
@@ -235,7 +235,7 @@ TEST_F(ImportTest, AnUnreadableFileOrNoNameFailsAndTheSummaryStillAppears) {
     EXPECT_TRUE(r.Failed) << file;
     EXPECT_EQ(host.CountLog(logged), 1) << file;
     EXPECT_TRUE(Lib().Modified);
-    EXPECT_TRUE(g->ProcessStopped);
+    EXPECT_FALSE(g->Progress.Running());
   }
 }
 
@@ -254,7 +254,7 @@ TEST_F(ImportTest, StopEndsTheImportAndKeepsWhatWasRecorded) {
 }
 
 TEST_F(ImportTest, LinesOfARunGoIntoItsNewVolumeNotIntoAnOlderOneOfTheSameName) {
-  g->SortVolumes = false;
+  g->Options.SortVolumes = false;
   TFolderNode* old = AddVolume("CD1", "", "/media/old/");
   TFolderNode* music = AddFolder(old, "Music");
   AddFile(music, "keep.txt", 9);
@@ -301,7 +301,7 @@ TEST_F(ImportTest, CategoryCommentsAndLocationAreRecordedWhenChosen) {
   EXPECT_TRUE(Lib().Categories.Contains("Work"));
 
   // Unchosen columns are not read, even when the line holds them.
-  g->ResetLibrary(true);
+  g->Document.Reset(true);
   Run(text, Columns({"Volume", "VolumeSerialNo", "Path", "Name", "Size"}));
   vol = Lib().Folders.Top(0)->Data();
   EXPECT_EQ(vol->Location, "");
@@ -310,7 +310,7 @@ TEST_F(ImportTest, CategoryCommentsAndLocationAreRecordedWhenChosen) {
 
 TEST_F(ImportTest, ClosingStepsCountSortAndClearTheAddingFlag) {
   g->AddingVolume = true;
-  g->SortVolumes = true;
+  g->Options.SortVolumes = true;
   Lib().FileName = Path("lib.twl");
   Run("B,,x,1\nA,\\F\\,y,2\n");
   EXPECT_FALSE(g->AddingVolume);
@@ -341,7 +341,7 @@ TEST_F(ImportTest, RoundTripOfAnExportedLibrary) {
   const std::string text = "\"CD 1\",\"\\\",\"readme.txt\",\"1 234\",\"" + d + "\"\r\n" +
                            "\"CD 1\",\"\\Docs\\\",\"big.iso\",\"4 700 000 000\",\"" + d + "\"\r\n" +
                            "\"CD 1\",\"\\Docs\\Old, really\\\",\"x.doc\",\"0\",\"" + d + "\"\r\n";
-  g->ResetLibrary(true);
+  g->Document.Reset(true);
   Run(text, Columns({"Volume", "Path", "Name", "Size", "Date"}));
   ASSERT_EQ(Lib().Folders.TopCount(), 1);
   EXPECT_EQ(Dump(Lib().Folders.Top(0)), before);
@@ -394,7 +394,7 @@ TEST_F(ImportTest, ExportOfAScannedVolumeImportsAsTheSameTree) {
   out.Separator = "Tab";
   ASSERT_TRUE(TExport(*g, out).Export());
 
-  g->ResetLibrary(true);
+  g->Document.Reset(true);
   TImportOptions in = Columns({"Volume", "Path", "Name", "Size", "Date"});
   in.FileName = out.FileName;
   in.Separator = "Tab";
@@ -466,7 +466,7 @@ TEST_F(ImportTest, NamesWithSeparatorsLineBreaksAndBackslashesRoundTrip) {
                                           "two\\\\back", "'apos'"};
   for (const char* separator : {"Comma", "Tab", "New Line", ";"}) {
     SCOPED_TRACE(separator);
-    g->ResetLibrary(true);
+    g->Document.Reset(true);
     TFolderNode* v = AddVolume("V\\x");
     for (size_t i = 0; i < names.size(); ++i) {
       TFolderNode* folder = AddFolder(v, names[i]);
@@ -490,7 +490,7 @@ TEST_F(ImportTest, NamesWithSeparatorsLineBreaksAndBackslashesRoundTrip) {
         EXPECT_EQ(ReadFile(out.FileName), written);
       }
       if (file != std::string("names.txt")) written = ReadFile(out.FileName);
-      g->ResetLibrary(true);
+      g->Document.Reset(true);
       const TImportResult r = RunTextImport(*g, in);
       EXPECT_EQ(r.Errors, 0);
       ASSERT_EQ(Lib().Folders.TopCount(), 1);
@@ -508,7 +508,7 @@ TEST_F(ImportTest, NamesWithSeparatorsLineBreaksAndBackslashesRoundTrip) {
 TEST_F(ImportTest, ADeepTreeCostsLookupsInProportionToItsLines) {
   for (const int depth : {100, 400}) {
     SCOPED_TRACE(depth);
-    g->ResetLibrary(true);
+    g->Document.Reset(true);
     TFolderNode* node = AddVolume("V");
     for (int d = 0; d < depth; ++d) {
       AddFile(node, "f", d);
@@ -520,7 +520,7 @@ TEST_F(ImportTest, ADeepTreeCostsLookupsInProportionToItsLines) {
     out.FileName = Path("deep.txt");
     out.Fields = {{"Volume", true}, {"Path", true}, {"Name", true}, {"Size", true}};
     ASSERT_TRUE(TExport(*g, out).Export());
-    g->ResetLibrary(true);
+    g->Document.Reset(true);
     TImportOptions in = Columns({"Volume", "Path", "Name", "Size"});
     in.FileName = out.FileName;
     const TImportResult r = RunTextImport(*g, in);

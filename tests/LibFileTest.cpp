@@ -92,7 +92,7 @@ TEST_F(LibFileTest, RebuildsTreesFromLevels) {
       .Col("r1", -1, 1, "", "", -1, "", 0)
       .Col("r11", -1, 2, "", "", -1, "", 0)
       .Col("s", -1, 0, "", "", -1, "", 0);
-  g->SortVolumes = false;
+  g->Options.SortVolumes = false;
   ASSERT_EQ(LoadBytes(w), "");
   auto& f = Lib().Folders;
   ASSERT_EQ(f.TopCount(), 2);
@@ -218,7 +218,7 @@ TEST_F(LibFileTest, DamagedFilesNameTheOffset) {
       {"cut inside a record", head(1).Folder("V", 0, 0, 1, 0).Str(std::string(30, 'n')), afterHeader + 49 + 34, 1},
   };
   for (auto& c : cases) {
-    g->SortVolumes = false;
+    g->Options.SortVolumes = false;
     std::string error = LoadBytes(c.file);
     EXPECT_NE(error.find("at byte " + std::to_string(c.offset)), std::string::npos) << c.what << ": " << error;
     EXPECT_EQ(Lib().Folders.TopCount(), c.volumesKept) << c.what;

@@ -352,7 +352,7 @@ TEST_F(ListenerTest, MergeReportsTheAppendedVolumesAndCollectionsAsBlocks) {
   {
     TTestHost h;
     TGlobalData o(h, dir + "/");
-    TLibObj& lib = *o.CurrentLibrary;
+    TLibObj& lib = *o.Document.Library;
     auto v = std::make_unique<TLibFolder>();
     v->Name = "Merged";
     TFolderNode* node = lib.AddFolderRecord(nullptr, std::move(v));

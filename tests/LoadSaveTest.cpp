@@ -48,7 +48,7 @@ class LoadSaveTest : public TLibraryTest {
  protected:
   void SetUp() override {
     TLibraryTest::SetUp();
-    g->SortVolumes = false;
+    g->Options.SortVolumes = false;
   }
 
   TColNode* Link(TColNode* parent, TLibFolder* folder, TLibFolderItem* item) {
@@ -103,7 +103,7 @@ TEST_F(LoadSaveTest, RoundTripKeepsModelAndBytes) {
   SaveLibraryCommand(*g, first);
   EXPECT_FALSE(Lib().Modified);
 
-  g->ResetLibrary(false);
+  g->Document.Reset(false);
   OpenLibraryCommand(*g, first, false, false);
   EXPECT_EQ(Dump(Lib()), before);
   EXPECT_FALSE(Lib().Modified);
@@ -116,7 +116,7 @@ TEST_F(LoadSaveTest, LoadRelinksCollectionsAndKeepsSizes) {
   BuildRichLibrary();
   std::string file = Path("a.twl");
   SaveLibraryCommand(*g, file);
-  g->ResetLibrary(false);
+  g->Document.Reset(false);
   OpenLibraryCommand(*g, file, false, false);
 
   TLibFolder* cd1 = Lib().Folders.Top(0)->Data();
@@ -150,13 +150,13 @@ TEST_F(LoadSaveTest, LoadFillsLocationsAndCategoriesOfTheGlobalLists) {
   for (bool toGlobals : {true, false}) {
     TTestHost h;
     TGlobalData fresh(h, dir + "/data/");
-    fresh.AddLocationsToGlobals = fresh.AddCategoriesToGlobals = toGlobals;
+    fresh.Options.AddLocationsToGlobals = fresh.Options.AddCategoriesToGlobals = toGlobals;
     OpenLibraryCommand(fresh, file, false, false);
-    EXPECT_EQ(fresh.CurrentLibrary->Locations.Items(), (std::vector<std::string>{"Box A", "Drawer"}));
-    EXPECT_EQ(fresh.LocationsList.Count(), toGlobals ? 2 : 0);
+    EXPECT_EQ(fresh.Document.Library->Locations.Items(), (std::vector<std::string>{"Box A", "Drawer"}));
+    EXPECT_EQ(fresh.Lists.LocationsList.Count(), toGlobals ? 2 : 0);
     std::vector<std::string> expected;
     if (toGlobals) expected = {"Audio", "backup"};
-    EXPECT_EQ(fresh.CategoriesList.Items(), expected);
+    EXPECT_EQ(fresh.Lists.CategoriesList.Items(), expected);
   }
 }
 
@@ -166,7 +166,7 @@ TEST_F(LoadSaveTest, SortsVolumesWhenAsked) {
   AddVolume("a");
   std::string file = Path("a.twl");
   SaveLibraryCommand(*g, file);
-  g->SortVolumes = true;
+  g->Options.SortVolumes = true;
   OpenLibraryCommand(*g, file, false, false);
   std::vector<std::string> names;
   for (int i = 0; i < Lib().Folders.TopCount(); ++i) names.push_back(Lib().Folders.Top(i)->Text);
@@ -211,7 +211,7 @@ TEST_F(LoadSaveTest, ConfirmedOpenCanBeDeclined) {
   AddVolume("V");
   std::string file = Path("a.twl");
   SaveLibraryCommand(*g, file);
-  g->ResetLibrary(false);
+  g->Document.Reset(false);
   host.Answers = {TMsgAnswer::Cancel};
   OpenLibraryCommand(*g, file, false, true);
   ASSERT_EQ(host.Questions.size(), 1u);
@@ -232,10 +232,10 @@ TEST_F(LoadSaveTest, MergeOfADamagedFileLeavesTheLibraryAsItWas) {
     TTestHost h;
     TGlobalData other(h, dir + "/data/");
     TQuietOperation quiet;
-    other.CurrentLibrary->OpenLibrary(Path("this.twl"), false, quiet, false);
-    other.CurrentLibrary->Categories.Add("Zzz");
-    other.CurrentLibrary->Locations.Add("Elsewhere");
-    other.CurrentLibrary->SaveLibrary(Path("other.twl"), quiet);
+    other.Document.Library->OpenLibrary(Path("this.twl"), false, quiet, false);
+    other.Document.Library->Categories.Add("Zzz");
+    other.Document.Library->Locations.Add("Elsewhere");
+    other.Document.Library->SaveLibrary(Path("other.twl"), quiet);
   }
   std::filesystem::resize_file(Path("other.twl"), std::filesystem::file_size(Path("other.twl")) - 2);
   try {
@@ -256,7 +256,7 @@ TEST_F(LoadSaveTest, MergeAppendsVolumesAndLinksTheMergedFolders) {
   {
     TTestHost h;
     TGlobalData other(h, dir + "/data/");
-    TLibObj& lib = *other.CurrentLibrary;
+    TLibObj& lib = *other.Document.Library;
     auto c = std::make_unique<TLibFolder>();
     c->Name = "C";
     TFolderNode* cn = lib.AddFolderRecord(nullptr, std::move(c));
@@ -348,7 +348,7 @@ TEST_F(LoadSaveTest, AskSaveChanges) {
     host.Questions.clear();
     host.Answers = {c.answer};
     Lib().Modified = c.modified;
-    g->ConfirmSaveChanges = c.confirm;
+    g->Options.ConfirmSaveChanges = c.confirm;
     bool saved = false;
     EXPECT_EQ(AskSaveChanges(*g, [&] { saved = true; }), c.result);
     EXPECT_EQ(host.Questions.size(), c.asked ? 1u : 0u);
@@ -383,7 +383,7 @@ TEST_F(LoadSaveTest, StopDuringLoadKeepsWhatWasRead) {
   }
   std::string file = Path("a.twl");
   SaveLibraryCommand(*g, file);
-  g->ResetLibrary(false);
+  g->Document.Reset(false);
   host.Log.clear();
   host.Pumps = 0;
   host.StopAtPump = 6;  // BeginProgress pumps once, then one pump per folder record
@@ -397,7 +397,7 @@ TEST_F(LoadSaveTest, StopDuringLoadKeepsWhatWasRead) {
   EXPECT_EQ(Lib().Folders.Count(), 4u);
   EXPECT_FALSE(Lib().Modified);
   EXPECT_EQ(host.CountLog("Stopped by user."), 2);
-  EXPECT_TRUE(g->ProcessStopped);
+  EXPECT_FALSE(g->Progress.Running());
   EXPECT_FALSE(host.ProgressVisible);
 }
 
@@ -526,13 +526,13 @@ TEST_F(LibraryFileSafetyTest, OtherFilesAreNoLibrariesAndNewerLibrariesAnUnknown
 
 TEST_F(LibraryFileSafetyTest, ASaveRefusesAFileChangedSinceItWasRead) {
   const std::string file = Saved("lib.twl");
-  g->ResetLibrary(false);
+  g->Document.Reset(false);
   OpenLibraryCommand(*g, file, false, false);
   // Another program replaces the file meanwhile.
   {
     TGlobalData other(host);
     OpenLibraryCommand(other, file, false, false);
-    other.CurrentLibrary->AddVolumeNode("Theirs", "/t/");
+    other.Document.Library->AddVolumeNode("Theirs", "/t/");
     SaveLibraryCommand(other, file);
   }
   AddVolume("Mine");
@@ -540,7 +540,7 @@ TEST_F(LibraryFileSafetyTest, ASaveRefusesAFileChangedSinceItWasRead) {
             file + " was changed by another program after it was read; it was not replaced");
   TGlobalData check(host);
   OpenLibraryCommand(check, file, false, false);
-  EXPECT_EQ(check.CurrentLibrary->Folders.TopCount(), 2);  // CD 1 and Theirs, untouched
+  EXPECT_EQ(check.Document.Library->Folders.TopCount(), 2);  // CD 1 and Theirs, untouched
   // Saved under another name it is kept; its own saves go on there.
   SaveLibraryCommand(*g, Path("mine.twl"));
   AddVolume("More");
@@ -550,7 +550,7 @@ TEST_F(LibraryFileSafetyTest, ASaveRefusesAFileChangedSinceItWasRead) {
   EXPECT_NO_THROW(SaveLibraryCommand(*g, Path("mine.twl")));
   EXPECT_TRUE(std::filesystem::exists(Path("mine.twl")));
   // A new library refuses a file that appeared where it is to be saved.
-  g->ResetLibrary(false);
+  g->Document.Reset(false);
   Lib().StartNewFile(Path("new.twl"));
   std::ofstream(Path("new.twl")) << "someone else's";
   EXPECT_NE(ErrorOf([&] { SaveLibraryCommand(*g, Path("new.twl")); }).find("was changed by another program"),
@@ -562,14 +562,14 @@ TEST_F(LibraryFileSafetyTest, ASaveThroughALinkReplacesTheFileItPointsTo) {
   const std::string real = Saved("real/lib.twl");
   const std::string link = Path("link.twl");
   std::filesystem::create_symlink("real/lib.twl", link);
-  g->ResetLibrary(false);
+  g->Document.Reset(false);
   OpenLibraryCommand(*g, link, false, false);
   AddVolume("Added");
   SaveLibraryCommand(*g, link);
   EXPECT_TRUE(std::filesystem::is_symlink(link));
   TGlobalData check(host);
   OpenLibraryCommand(check, real, false, false);
-  EXPECT_EQ(check.CurrentLibrary->Folders.TopCount(), 2);
+  EXPECT_EQ(check.Document.Library->Folders.TopCount(), 2);
   // A link to a file not there yet makes it.
   std::filesystem::create_symlink("real/later.twl", Path("later.twl"));
   SaveLibraryCommand(*g, Path("later.twl"));

@@ -309,11 +309,11 @@ TEST_F(ModelTest, DeepTreesNeedNoRecursion) {
 
 TEST_F(ModelTest, ResetLibrary) {
   AddVolume("V");
-  g->ResetLibrary(true);
+  g->Document.Reset(true);
   EXPECT_TRUE(Lib().Modified);
   EXPECT_EQ(Lib().Folders.Count(), 0u);
   EXPECT_EQ(Lib().Version, "Tarnwex 2.3");
-  g->ResetLibrary(false);
+  g->Document.Reset(false);
   EXPECT_FALSE(Lib().Modified);
 }
 

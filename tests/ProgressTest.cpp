@@ -18,44 +18,44 @@ class ProgressTest : public TLibraryTest {
 };
 
 TEST_F(ProgressTest, LargeTotalsAreScaledToTheBar) {
-  g->BeginProgress("Big", 4294967294LL);
+  g->Progress.Begin("Big", 4294967294LL);
   EXPECT_EQ(host.ProgressMax, 2147483647);
-  EXPECT_DOUBLE_EQ(g->ProgressScale, 0.5);
-  g->StepProgress("", 1000);
+  EXPECT_DOUBLE_EQ(g->Progress.Scale(), 0.5);
+  g->Progress.Step("", 1000);
   EXPECT_EQ(host.ProgressPos, 500);
-  g->StepProgress("", 4294967294LL);
+  g->Progress.Step("", 4294967294LL);
   EXPECT_EQ(host.ProgressPos, 2147483647);
-  g->StepProgress("", 3);  // 1.5 rounds to even
+  g->Progress.Step("", 3);  // 1.5 rounds to even
   EXPECT_EQ(host.ProgressPos, 2);
-  g->EndProgress("");
+  g->Progress.End("");
 }
 
 TEST_F(ProgressTest, PositionsWithoutATotalAreIgnored) {
-  g->BeginProgress("Unknown", 0);
+  g->Progress.Begin("Unknown", 0);
   host.Positions.clear();
   int pumps = host.Pumps;
-  g->StepProgress("item", 5000);
+  g->Progress.Step("item", 5000);
   EXPECT_TRUE(host.Positions.empty());
   EXPECT_EQ(host.ProgressMax, 0);
   EXPECT_EQ(host.StatusText(TStatusBar::Main, 1), "item");
   EXPECT_EQ(host.Pumps, pumps + 1);
-  g->EndProgress("");
+  g->Progress.End("");
 }
 
 TEST_F(ProgressTest, NonPositivePositionLeavesTheBarButShowsTheStatus) {
-  g->BeginProgress("Work", 100);
-  g->StepProgress("", 40);
-  g->StepProgress("next", 0);
-  g->StepProgress("last", -3);
+  g->Progress.Begin("Work", 100);
+  g->Progress.Step("", 40);
+  g->Progress.Step("next", 0);
+  g->Progress.Step("last", -3);
   EXPECT_EQ(host.ProgressPos, 40);
   EXPECT_EQ(host.StatusText(TStatusBar::Main, 1), "last");
-  g->EndProgress("");
+  g->Progress.End("");
 }
 
 TEST_F(ProgressTest, BeginAndEndOfAnOperation) {
   Lib().FileName = "/tmp/lib.twl";
-  g->BeginProgress("Saving x", 10);
-  EXPECT_FALSE(g->ProcessStopped);
+  g->Progress.Begin("Saving x", 10);
+  EXPECT_TRUE(g->Progress.Running());
   EXPECT_TRUE(host.ProgressVisible);
   EXPECT_EQ(host.ProgressCaption, "Saving x: ");
   EXPECT_EQ(host.StatusText(TStatusBar::Main, 0), "/tmp/lib.twl");
@@ -68,8 +68,8 @@ TEST_F(ProgressTest, BeginAndEndOfAnOperation) {
   EXPECT_FALSE(host.ViewsEnabled);
 
   host.Status[{int(TStatusBar::Volumes), 1}] = "1 234 bytes";
-  g->EndProgress("Saved x");
-  EXPECT_TRUE(g->ProcessStopped);
+  g->Progress.End("Saved x");
+  EXPECT_FALSE(g->Progress.Running());
   EXPECT_FALSE(host.ProgressVisible);
   EXPECT_EQ(host.ProgressMax, 0);
   EXPECT_EQ(host.ProgressCaption, " ");
@@ -86,48 +86,48 @@ TEST_F(ProgressTest, BeginAndEndOfAnOperation) {
 }
 
 TEST_F(ProgressTest, StopLogsAtOnceAndAgainAtTheEnd) {
-  g->BeginProgress("Work", 10);
-  g->Stop();
-  EXPECT_TRUE(g->ProcessStopped);
+  g->Progress.Begin("Work", 10);
+  g->Progress.Stop();
+  EXPECT_FALSE(g->Progress.Running());
   EXPECT_EQ(host.CountLog("Stopped by user."), 1);
   EXPECT_TRUE(Enabled("tbSave"));
-  EXPECT_THROW(g->CancelCheck(), EError);
-  g->EndProgress("");
+  EXPECT_THROW(g->Progress.CancelCheck(), EError);
+  g->Progress.End("");
   EXPECT_EQ(host.CountLog("Stopped by user."), 2);
 }
 
 TEST_F(ProgressTest, ListMenusStayDisabledWhileEmpty) {
   host.MenuEntries["miLanguages"] = 2;
-  g->SetProcessStopped(true);
+  g->Progress.SetRunning(false);
   EXPECT_FALSE(Enabled("miReopen"));
   EXPECT_TRUE(Enabled("miLanguages"));
   EXPECT_TRUE(Enabled("miOpen"));
-  g->SetProcessStopped(false);
+  g->Progress.SetRunning(true);
   EXPECT_FALSE(Enabled("miLanguages"));
   EXPECT_FALSE(Enabled("miOpen"));
 }
 
 TEST_F(ProgressTest, OptionsForControlsAndBeep) {
-  g->DisableControls = false;
-  g->ActionEndBeep = false;
-  g->BeginProgress("Work", 1);
+  g->Options.DisableControls = false;
+  g->Options.ActionEndBeep = false;
+  g->Progress.Begin("Work", 1);
   EXPECT_TRUE(host.ViewsEnabled);
-  g->EndProgress("");
+  g->Progress.End("");
   EXPECT_EQ(host.Beeps, 0);
 }
 
 TEST_F(ProgressTest, EventsArePumpedAtMostOncePerInterval) {
-  g->PumpInterval = std::chrono::hours(1);
-  g->BeginProgress("Work", 1000);
+  g->Progress.PumpInterval = std::chrono::hours(1);
+  g->Progress.Begin("Work", 1000);
   int pumps = host.Pumps;
-  for (int i = 1; i <= 1000; ++i) g->StepProgress("item " + std::to_string(i), i);
+  for (int i = 1; i <= 1000; ++i) g->Progress.Step("item " + std::to_string(i), i);
   EXPECT_LE(host.Pumps - pumps, 1);
-  g->PumpInterval = std::chrono::milliseconds(0);
-  g->StepProgress("", 0);
+  g->Progress.PumpInterval = std::chrono::milliseconds(0);
+  g->Progress.Step("", 0);
   // The last status and position reach the host at the next pump.
   EXPECT_EQ(host.StatusText(TStatusBar::Main, 1), "item 1000");
   EXPECT_EQ(host.ProgressPos, 1000);
-  g->EndProgress("");
+  g->Progress.End("");
 }
 
 // Every operation that logs a summary line gives its own duration there,
@@ -135,7 +135,7 @@ TEST_F(ProgressTest, EventsArePumpedAtMostOncePerInterval) {
 // clock moves a second at each reading and 88 seconds between operations.
 TEST_F(ProgressTest, EachOperationLogsItsOwnTime) {
   std::chrono::steady_clock::time_point now{};
-  g->OperationClock = [&now] { return now += std::chrono::seconds(1); };
+  g->Progress.OperationClock = [&now] { return now += std::chrono::seconds(1); };
   const std::string root = Path("medium/");
   MakeFile(root + "a.txt", 3);
   MakeFile(root + "sub/b.txt", 5);
@@ -179,37 +179,37 @@ TEST_F(ProgressTest, EachOperationLogsItsOwnTime) {
 }
 
 TEST_F(ProgressTest, ShowStatusLogsOnRequest) {
-  g->ShowStatus("status", "", true);
-  g->ShowStatus("status", "log text", true);
-  g->ShowStatus("quiet", "", false);
-  g->ShowStatus("", "", true);
+  g->Progress.ShowStatus("status", "", true);
+  g->Progress.ShowStatus("status", "log text", true);
+  g->Progress.ShowStatus("quiet", "", false);
+  g->Progress.ShowStatus("", "", true);
   EXPECT_EQ(host.Log, (std::vector<std::string>{"status", "log text"}));
   EXPECT_EQ(host.StatusText(TStatusBar::Main, 1), "");
 }
 
 TEST_F(ProgressTest, DefaultsAndListFiles) {
-  EXPECT_EQ(g->FavoritesFile, dir + "/data/Favorites.txt");
-  EXPECT_EQ(g->CategoriesFile, dir + "/data/Categories.txt");
-  EXPECT_EQ(g->ImagesFile, "");
-  EXPECT_EQ(g->BuiltInLanguageFile, "OriginalLanguage.bab");
+  EXPECT_EQ(g->Lists.FavoritesFile, dir + "/data/Favorites.txt");
+  EXPECT_EQ(g->Lists.CategoriesFile, dir + "/data/Categories.txt");
+  EXPECT_EQ(g->Lists.ImagesFile, "");
+  EXPECT_EQ(g->Lists.BuiltInLanguageFile, "OriginalLanguage.bab");
   EXPECT_EQ(g->DefaultListFile(4), "");
   EXPECT_EQ(g->DefaultListFile(9), "");
 
   // Defaults keep paths and print settings, and reset options and the language.
-  g->TagsFile = "/elsewhere/tags.txt";
-  g->PrintFontName = "Serif";
-  g->LanguageName = "Deutsch";
-  g->ConfirmExit = false;
-  g->SizeUnit = 2;
+  g->Lists.TagsFile = "/elsewhere/tags.txt";
+  g->Options.PrintFontName = "Serif";
+  g->Options.LanguageName = "Deutsch";
+  g->Options.ConfirmExit = false;
+  g->Options.SizeUnit = 2;
   g->SetDefaults();
-  EXPECT_EQ(g->TagsFile, "/elsewhere/tags.txt");
-  EXPECT_EQ(g->PrintFontName, "Serif");
-  EXPECT_EQ(g->LanguageName, "");
-  EXPECT_TRUE(g->ConfirmExit);
-  EXPECT_EQ(g->SizeUnit, 0);
-  EXPECT_EQ(g->NewLineSeparator, ";");
-  EXPECT_EQ(g->RecentLimit, 5);
-  EXPECT_TRUE(g->ProcessStopped);
+  EXPECT_EQ(g->Lists.TagsFile, "/elsewhere/tags.txt");
+  EXPECT_EQ(g->Options.PrintFontName, "Serif");
+  EXPECT_EQ(g->Options.LanguageName, "");
+  EXPECT_TRUE(g->Options.ConfirmExit);
+  EXPECT_EQ(g->Options.SizeUnit, 0);
+  EXPECT_EQ(g->Options.NewLineSeparator, ";");
+  EXPECT_EQ(g->Options.RecentLimit, 5);
+  EXPECT_FALSE(g->Progress.Running());
   EXPECT_EQ(GlobalData(), g.get());
 }
 

@@ -83,7 +83,7 @@ TEST_F(ScanTest, TreeBecomesVolumeWithFoldersEntriesAndSizes) {
   MakeFile(root + "sub/inner/c.bin", 7);
   MakeDir(root + "empty");
   MakeFile(root + "deep/x/y/z/d.bin", 11);
-  g->CurrentLibrary->FileName = "lib.twl";
+  g->Document.Library->FileName = "lib.twl";
 
   TFolderNode* v = Add({.Title = ""});
   EXPECT_EQ(v->Data()->Name, "medium");
@@ -334,7 +334,7 @@ TEST_F(ScanTest, DuplicateSerialAsksAndCanCancel) {
   Add({.Title = "Second", .Serial = "1234ABCD"});
   EXPECT_EQ(Lib().Folders.TopCount(), 2);
   // With the check off nobody is asked.
-  g->CheckSerial = false;
+  g->Options.CheckSerial = false;
   Add({.Title = "Third", .Serial = "1234ABCD"});
   EXPECT_EQ(host.Questions.size(), 2u);
   EXPECT_EQ(Lib().Folders.TopCount(), 3);

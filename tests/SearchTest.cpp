@@ -102,7 +102,7 @@ TEST_F(SearchTest, EmptyCriteriaListEveryEntryButNoVolume) {
   EXPECT_EQ(CounterTexts(*g, r.Shown()),
             (std::array<std::string, 5>{"Volumes: 2", "Folders: 1", "Files: 5", "Collections: 0", "Size: 5 605"}));
   EXPECT_EQ(host.StatusText(TStatusBar::Main, 1), "Results: 6");
-  EXPECT_TRUE(g->ProcessStopped);
+  EXPECT_FALSE(g->Progress.Running());
   EXPECT_FALSE(Lib().Modified);
 }
 
@@ -425,7 +425,7 @@ TEST_F(SearchTest, ReplaceAsksAndMarksTheLibraryModified) {
   EXPECT_EQ(host.Questions[0].Buttons, TMsgButtons::YesNo);
   EXPECT_FALSE(r.Searched);
   EXPECT_TRUE(r.Rows.empty());
-  EXPECT_TRUE(g->ProcessStopped);
+  EXPECT_FALSE(g->Progress.Running());
   EXPECT_EQ(song->Category, "");
   EXPECT_FALSE(Lib().Modified);
 
@@ -443,13 +443,13 @@ TEST_F(SearchTest, ReplaceAsksAndMarksTheLibraryModified) {
   // Without confirmation nothing is asked; a replace that changes nothing
   // leaves the library unmodified.
   Lib().Modified = false;
-  g->ConfirmReplace = false;
+  g->Options.ConfirmReplace = false;
   r = Run({.Category = "jazz", .ReplaceCategory = true, .NewCategory = "Jazz"});
   EXPECT_EQ(host.Questions.size(), 2u);
   EXPECT_EQ(r.Rows.size(), 2u);
   EXPECT_FALSE(Lib().Modified);
   // Unchecked replace fields change nothing and ask nothing.
-  g->ConfirmReplace = true;
+  g->Options.ConfirmReplace = true;
   Run({.ReplaceCategory = false, .NewCategory = "X"});
   EXPECT_EQ(host.Questions.size(), 2u);
   EXPECT_EQ(song->Category, "Jazz");
@@ -458,7 +458,7 @@ TEST_F(SearchTest, ReplaceAsksAndMarksTheLibraryModified) {
 // A replace is all or none: a stop at any point of the walk (and of the
 // duplicate counts) changes no entry, and the library stays unmodified.
 TEST_F(SearchTest, AStoppedReplaceChangesNothing) {
-  g->ConfirmReplace = false;
+  g->Options.ConfirmReplace = false;
   int stopped = 0;
   for (const bool duplicates : {false, true}) {
     for (int stopAt = 1; stopAt <= 12; ++stopAt) {
@@ -505,7 +505,7 @@ TEST_F(SearchTest, StopKeepsTheRowsFoundSoFar) {
   EXPECT_EQ(r.Counters[0].Files, 1);
   EXPECT_EQ(r.Counters[0].Folders, 1);
   EXPECT_EQ(host.StatusText(TStatusBar::Main, 1), "Results: 2");
-  EXPECT_TRUE(g->ProcessStopped);
+  EXPECT_FALSE(g->Progress.Running());
 
   // A new search runs again.
   host.StopAtPump = 0;

@@ -100,7 +100,7 @@ class SettingsTest : public TLibraryTest {
 TEST_F(SettingsTest, FirstStartGivesDefaultsAndWritesTheWholeTree) {
   g->LoadSettings();
   g->LoadLayout();
-  EXPECT_TRUE(g->FirstRun);
+  EXPECT_TRUE(g->FirstRun());
   EXPECT_TRUE(g->Layout.Centered);
   EXPECT_TRUE(g->Layout.Recent.empty());
   EXPECT_EQ(g->Handlers.Count(), 15);
@@ -121,19 +121,19 @@ TEST_F(SettingsTest, EveryValueComesBack) {
   }
   g = Restart();
   g->LoadSettings();
-  EXPECT_FALSE(g->FirstRun);
-  EXPECT_FALSE(g->SortVolumes);
-  EXPECT_EQ(g->SizeUnit, 2);
-  EXPECT_EQ(g->CurrentLibrary->FileName, "/home/u/music.twl");
-  EXPECT_EQ(g->NewLineSeparator, " | ");
-  EXPECT_EQ(g->TagsFile, "/x/tags.txt");
-  EXPECT_FALSE(g->ConfirmClose);
-  EXPECT_FALSE(g->LocateMain);
-  EXPECT_EQ(g->LanguageName, "Deutsch");
+  EXPECT_FALSE(g->FirstRun());
+  EXPECT_FALSE(g->Options.SortVolumes);
+  EXPECT_EQ(g->Options.SizeUnit, 2);
+  EXPECT_EQ(g->Document.Library->FileName, "/home/u/music.twl");
+  EXPECT_EQ(g->Options.NewLineSeparator, " | ");
+  EXPECT_EQ(g->Lists.TagsFile, "/x/tags.txt");
+  EXPECT_FALSE(g->Options.ConfirmClose);
+  EXPECT_FALSE(g->Options.LocateMain);
+  EXPECT_EQ(g->Options.LanguageName, "Deutsch");
   EXPECT_TRUE(g->Layout.View.Messages);
   EXPECT_EQ(g->Layout.View.Tab, 2);
-  EXPECT_EQ(g->PrintFontName, "Serif");
-  EXPECT_TRUE(g->PrintFontStyle[3]);
+  EXPECT_EQ(g->Options.PrintFontName, "Serif");
+  EXPECT_TRUE(g->Options.PrintFontStyle[3]);
 
   // Written back unchanged, every row keeps its value.
   g->SaveSettings();
@@ -152,8 +152,8 @@ TEST_F(SettingsTest, OtherStampWipesTheTreeButKeepsTheHandlersRead) {
   }
   g = Restart();
   g->LoadSettings();
-  EXPECT_FALSE(g->FirstRun);
-  EXPECT_TRUE(g->SortVolumes);
+  EXPECT_FALSE(g->FirstRun());
+  EXPECT_TRUE(g->Options.SortVolumes);
   EXPECT_FALSE(g->Registry().RegKeyExists(R));
   EXPECT_FALSE(g->Handlers.isExtHandlerActive("MP3"));
   g->SaveSettings();
@@ -184,7 +184,7 @@ TEST_F(SettingsTest, DamagedHandlerTableInstallsTheDefaults) {
     g->LoadSettings();
     EXPECT_EQ(g->Handlers.Count(), 15) << c.what;
     EXPECT_TRUE(g->Handlers.isExtHandlerActive("AAC")) << c.what;
-    EXPECT_TRUE(g->SortVolumes) << c.what << ": the options were read";
+    EXPECT_TRUE(g->Options.SortVolumes) << c.what << ": the options were read";
     EXPECT_FALSE(g->Registry().RegKeyExists(R + "Ext")) << c.what;
   }
 }
@@ -194,10 +194,10 @@ TEST_F(SettingsTest, WithoutSaveOnExitOnlyTheLayoutIsWritten) {
   g->SaveOnExit();  // a first run leaves a complete tree
   g = Restart();
   g->LoadSettings();
-  g->SaveSettingsOnExit = false;
-  g->ConfirmExit = false;
-  g->TreeWidth = 321;
-  g->SortColumn = 3;
+  g->Options.SaveSettingsOnExit = false;
+  g->Options.ConfirmExit = false;
+  g->Layout.TreeWidth = 321;
+  g->Options.SortColumn = 3;
   g->Layout.ColumnWidths = {150, 0, 60, 70, 80, 90};
   g->Layout.Recent = {"/a.twl", "/b.twl"};
   g->Layout.TabPanel = TPlacement{1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
@@ -214,11 +214,11 @@ TEST_F(SettingsTest, WithoutSaveOnExitOnlyTheLayoutIsWritten) {
   g = Restart();
   g->LoadSettings();
   g->LoadLayout();
-  EXPECT_TRUE(g->ConfirmExit);
-  EXPECT_EQ(g->TreeWidth, 321);
-  EXPECT_EQ(g->SortColumn, 3);
-  EXPECT_EQ(g->SortDirections[0], 2);
-  EXPECT_EQ(g->LastTab, -1);
+  EXPECT_TRUE(g->Options.ConfirmExit);
+  EXPECT_EQ(g->Layout.TreeWidth, 321);
+  EXPECT_EQ(g->Options.SortColumn, 3);
+  EXPECT_EQ(g->Options.SortDirections[0], 2);
+  EXPECT_EQ(g->Layout.LastTab, -1);
   EXPECT_EQ(g->Layout.ColumnWidths, (std::vector<int32_t>{150, 50, 60, 70, 80, 90}));
   EXPECT_EQ(g->Layout.Recent, (std::vector<std::string>{"/a.twl", "/b.twl"}));
   ASSERT_TRUE(g->Layout.TabPanel.has_value());
@@ -255,9 +255,9 @@ TEST_F(SettingsTest, WordListsLoadSortedAndSaveWithCrLf) {
   std::ofstream(DataDir() + "Categories.txt") << "Rock\npop\r\nrock\n\nJazz";
   std::ofstream(DataDir() + "Tags.txt") << "Title=Titel\r\nArtist=Interpret\r\nartist=dup\r\n";
   g->LoadSettings();
-  EXPECT_EQ(g->CategoriesList.Items(), (std::vector<std::string>{"Jazz", "pop", "Rock"}));
-  EXPECT_EQ(g->TagsList.Items(), (std::vector<std::string>{"artist=dup", "Artist=Interpret", "Title=Titel"}));
-  EXPECT_TRUE(g->LocationsList.Empty());  // its file does not exist
+  EXPECT_EQ(g->Lists.CategoriesList.Items(), (std::vector<std::string>{"Jazz", "pop", "Rock"}));
+  EXPECT_EQ(g->Lists.TagsList.Items(), (std::vector<std::string>{"artist=dup", "Artist=Interpret", "Title=Titel"}));
+  EXPECT_TRUE(g->Lists.LocationsList.Empty());  // its file does not exist
   g->SaveWordLists();
   EXPECT_EQ(ReadFile(DataDir() + "Categories.txt"), "Jazz\r\npop\r\nRock\r\n");
   EXPECT_EQ(ReadFile(DataDir() + "Locations.txt"), "");
@@ -266,8 +266,8 @@ TEST_F(SettingsTest, WordListsLoadSortedAndSaveWithCrLf) {
 TEST_F(SettingsTest, ListWriteErrorEndsSaveSettings) {
   std::ofstream(Path("plainfile")) << "x";
   g->LoadSettings();
-  g->CategoriesFile = Path("plainfile") + "/Categories.txt";
-  g->ConfirmExit = false;
+  g->Lists.CategoriesFile = Path("plainfile") + "/Categories.txt";
+  g->Options.ConfirmExit = false;
   EXPECT_THROW(g->SaveSettings(), EError);
   // Values written before the error stay written; the handler table after it is not.
   EXPECT_FALSE(g->Registry().ReadRegValue(R + "Confirm", "Confirm Exit", true));
@@ -278,21 +278,21 @@ TEST_F(SettingsTest, AddFavoriteRefusesAnAssignedLibrary) {
   std::filesystem::create_directories(DataDir());
   std::ofstream(DataDir() + "Favorites.txt") << "My music=/lib/music.twl\r\n";
   g->LoadSettings();
-  g->CurrentLibrary->FileName = "/lib/music.twl";
+  g->Document.Library->FileName = "/lib/music.twl";
   try {
     g->AddFavorite();
     FAIL();
   } catch (const EError& e) {
     EXPECT_STREQ(e.what(), "Already assigned as \"My music\"");
   }
-  g->CurrentLibrary->FileName = "/lib/films.twl";
+  g->Document.Library->FileName = "/lib/films.twl";
   host.Answers = {TMsgAnswer::Cancel};
   g->AddFavorite();
   EXPECT_EQ(host.Questions.back().Text, "Add \"/lib/films.twl\" to favorites?");
-  EXPECT_EQ(g->FavoritesList.Count(), 1);
+  EXPECT_EQ(g->Lists.FavoritesList.Count(), 1);
   g->AddFavorite();
   EXPECT_EQ(ReadFile(DataDir() + "Favorites.txt"), "/lib/films.twl=/lib/films.twl\r\nMy music=/lib/music.twl\r\n");
-  auto entries = g->BuildFavoritesMenu();
+  auto entries = g->Lists.FavoritesMenu();
   ASSERT_EQ(entries.size(), 2u);
   EXPECT_EQ(entries[1].Caption, "My music");
   EXPECT_EQ(entries[1].Hint, "/lib/music.twl");

@@ -18,7 +18,7 @@ TMsgAnswer TTestHost::Ask(const std::string& text, TMsgButtons buttons, TMsgKind
 
 void TTestHost::ProcessEvents() {
   ++Pumps;
-  if (StopAtPump && Pumps == StopAtPump && Globals) Globals->Stop();
+  if (StopAtPump && Pumps == StopAtPump && Globals) Globals->Progress.Stop();
   if (OnPump) OnPump(Pumps);
 }
 

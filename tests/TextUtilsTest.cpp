@@ -403,7 +403,7 @@ TEST(TextRoutines, TheProgramStateGivesItsSeparatorOption) {
   TNullHost host;
   TGlobalData global(host);
   EXPECT_EQ(global.TextFormat().NewLineSeparator, ";");
-  global.NewLineSeparator = " | ";
+  global.Options.NewLineSeparator = " | ";
   EXPECT_EQ(global.TextFormat().NewLineSeparator, " | ");
   EXPECT_EQ(global.TextFormat().KB, "KB");
 }

@@ -136,7 +136,7 @@ TEST_F(UpdateTest, UnreadablePathKeepsWhatItHolds) {
       {root + "sub/new/", {}},
       {root + "other.txt", {}},
   };
-  g->SetProcessStopped(false);  // marking runs only while a command does
+  g->Progress.SetRunning(true);  // marking runs only while a command does
   for (const auto& c : cases) {
     Lib().MarkItems(volume, false);
     Lib().KeepUnreadable(volume, c.path);
@@ -197,8 +197,8 @@ TEST_F(UpdateTest, WhatALimitedWalkDoesNotLookAtIsNotDeleted) {
 }
 
 TEST_F(UpdateTest, MarkingAndRemovingReachAnyDepth) {
-  g->PumpInterval = std::chrono::hours(1);  // no status texts: each would spell a whole path
-  g->SetProcessStopped(false);
+  g->Progress.PumpInterval = std::chrono::hours(1);  // no status texts: each would spell a whole path
+  g->Progress.SetRunning(true);
   TFolderNode* deep = AddVolume("Deep");
   TFolderNode* node = deep;
   for (int i = 0; i < 200000; ++i) node = AddFolder(node, "d");

@@ -278,8 +278,8 @@ void TAddVolumeDialog::FillCollections(TLibObj& lib) {
   combo->setCurrentIndex(0);
 }
 
-void TAddVolumeDialog::FillCategories() { RefillPickList(filecat, g_.CategoriesList); }
-void TAddVolumeDialog::FillLocations() { RefillPickList(volLoc, g_.LocationsList); }
+void TAddVolumeDialog::FillCategories() { RefillPickList(filecat, g_.Lists.CategoriesList); }
+void TAddVolumeDialog::FillLocations() { RefillPickList(volLoc, g_.Lists.LocationsList); }
 
 void TAddVolumeDialog::ReadRemembered() {
   TRegStore& store = g_.Registry();
@@ -300,7 +300,7 @@ void TAddVolumeDialog::ReadRemembered() {
   cbIncr->setChecked(store.ReadRegValue(key, "Increment", cbIncr->isChecked()));
   const int32_t collection = store.ReadRegValue(key, "Collection", static_cast<int32_t>(combo->currentIndex()));
   if (collection >= 0 && collection < combo->count()) combo->setCurrentIndex(collection);
-  cbFoldersOnly->setChecked(g_.FoldersOnly);
+  cbFoldersOnly->setChecked(g_.Options.FoldersOnly);
 }
 
 void TAddVolumeDialog::WriteRemembered() {
@@ -364,7 +364,7 @@ void TAddVolumeDialog::TakeChoices() {
   lastTitle_ = S(edTitle->text());
   TRecordDefaults{filecat, tbCat, filecom, cbAddFolders, cbAddFiles}.Take(g_);
   g_.AddLocation = S(volLoc->currentText());
-  g_.FoldersOnly = cbFoldersOnly->isChecked();
+  g_.Options.FoldersOnly = cbFoldersOnly->isChecked();
   // The medium's position in the drive picker (from 1) when the whole
   // medium is added.
   g_.AddDrive = -1;

@@ -69,9 +69,9 @@ int TFileListModel::RowOf(const TLibFolderItem* item) const {
 
 void TFileListModel::ClickColumn(int column) {
   if (column < 0 || column >= ColumnCount) return;
-  uint8_t& direction = g_.SortDirections[static_cast<size_t>(column)];
+  uint8_t& direction = g_.Options.SortDirections[static_cast<size_t>(column)];
   direction = direction == 1 ? 2 : 1;
-  g_.SortColumn = static_cast<uint8_t>(column);
+  g_.Options.SortColumn = static_cast<uint8_t>(column);
   SortRows();
 }
 
@@ -79,9 +79,9 @@ void TFileListModel::sort(int column, Qt::SortOrder) { ClickColumn(column); }
 
 void TFileListModel::SortRows() {
   if (rows_.size() < 2) return;
-  const int column = g_.SortColumn < ColumnCount ? g_.SortColumn : 0;
+  const int column = g_.Options.SortColumn < ColumnCount ? g_.Options.SortColumn : 0;
   // A column never chosen sorts ascending.
-  const int direction = g_.SortDirections[static_cast<size_t>(column)] == 1 ? 1 : 2;
+  const int direction = g_.Options.SortDirections[static_cast<size_t>(column)] == 1 ? 1 : 2;
   emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
   const QModelIndexList before = persistentIndexList();
   std::vector<TLibFolderItem*> moved;
@@ -90,13 +90,13 @@ void TFileListModel::SortRows() {
 
   if (column == ColSize || column == ColDate) {
     std::stable_sort(rows_.begin(), rows_.end(), [&](const TLibFolderItem* a, const TLibFolderItem* b) {
-      return CompareRows(*a, *b, column, direction, g_.NewLineSeparator) < 0;
+      return CompareRows(*a, *b, column, direction, g_.Options.NewLineSeparator) < 0;
     });
   } else {
     // Each row's key is made once.
     std::vector<std::pair<std::string, TLibFolderItem*>> keyed;
     keyed.reserve(rows_.size());
-    for (TLibFolderItem* item : rows_) keyed.emplace_back(TextKey(*item, column, g_.NewLineSeparator), item);
+    for (TLibFolderItem* item : rows_) keyed.emplace_back(TextKey(*item, column, g_.Options.NewLineSeparator), item);
     std::stable_sort(keyed.begin(), keyed.end(), [&](const auto& a, const auto& b) {
       return Order(a.first, b.first, direction) < 0;
     });
@@ -122,10 +122,10 @@ QString TFileListModel::Text(const TLibFolderItem& item, int column) const {
   switch (column) {
     case ColName: return Q(item.Name);
     case ColType: return Q(item.GetExtension());
-    case ColSize: return Q(FormatSize(g_.SizeUnit, static_cast<double>(item.Size), g_.TextFormat()));
+    case ColSize: return Q(FormatSize(g_.Options.SizeUnit, static_cast<double>(item.Size), g_.TextFormat()));
     case ColDate: return Q(FormatDateTime(item.Date));
     case ColCategory: return Q(item.Category);
-    case ColComments: return Q(JoinLines(item.Comments, g_.NewLineSeparator));
+    case ColComments: return Q(JoinLines(item.Comments, g_.Options.NewLineSeparator));
     default: return {};
   }
 }

@@ -156,8 +156,8 @@ TMainWindow::TMainWindow(TGlobalData& g, TWindowHost& host)
   BuildLanguageCommands();
   Connect();
   host_.Attach(this);
-  treeModel_->SetLibrary(g_.CurrentLibrary.get());
-  g_.CurrentLibrary->SetListener(views_.get());
+  treeModel_->SetLibrary(g_.Document.Library.get());
+  g_.Document.Library->SetListener(views_.get());
   views_->ModifiedChanged = [this](bool) { UpdateTitle(); };
   views_->BusyChanged = [this](bool busy) {
     if (!busy) UpdateTitle();
@@ -172,7 +172,7 @@ TMainWindow::~TMainWindow() {
     runner_->Stop();
     runner_->Wait();
   }
-  if (g_.CurrentLibrary) g_.CurrentLibrary->SetListener(nullptr);
+  if (g_.Document.Library) g_.Document.Library->SetListener(nullptr);
   host_.Attach(nullptr);
   // The views go before the pictures and models they read.
   delete takeCentralWidget();
@@ -362,8 +362,8 @@ void TMainWindow::Connect() {
   connect(Spt, &QSplitter::splitterMoved, this, [this] {
     const QList<int> sizes = Spt->sizes();
     if (tab->currentIndex() == 2 && sizes.size() == 2) {
-      g_.CollectionWidth = sizes[0];
-      g_.TreeWidth = sizes[1];
+      g_.Layout.CollectionWidth = sizes[0];
+      g_.Layout.TreeWidth = sizes[1];
     }
   });
   connect(tvNodes->selectionModel(), &QItemSelectionModel::selectionChanged, this,
@@ -401,7 +401,7 @@ void TMainWindow::ShowContextMenu(QMenu* menu, QAbstractItemView* view, const QP
 void TMainWindow::ApplyViewMarks() {
   panMessages->hide();
   sb_main->hide();
-  const bool stopEnabled = !g_.ProcessStopped;
+  const bool stopEnabled = g_.Progress.Running();
   Command("miVStopProcess")->setEnabled(stopEnabled);
   Command("tbStop")->setEnabled(stopEnabled);
   tb->setVisible(Command("miViewToolbar")->isChecked());
@@ -412,9 +412,9 @@ void TMainWindow::ApplyViewMarks() {
     msgs->show();
     host_.FlushLog();
   }
-  Menu("miReopen")->menuAction()->setEnabled(!Menu("miReopen")->actions().isEmpty() && g_.ProcessStopped);
-  Menu("miLanguages")->menuAction()->setEnabled(!Menu("miLanguages")->actions().isEmpty() && g_.ProcessStopped);
-  Command("tbLng")->setEnabled(!Menu("miLanguages")->actions().isEmpty() && g_.ProcessStopped &&
+  Menu("miReopen")->menuAction()->setEnabled(!Menu("miReopen")->actions().isEmpty() && !g_.Progress.Running());
+  Menu("miLanguages")->menuAction()->setEnabled(!Menu("miLanguages")->actions().isEmpty() && !g_.Progress.Running());
+  Command("tbLng")->setEnabled(!Menu("miLanguages")->actions().isEmpty() && !g_.Progress.Running() &&
                                !Unavailable("tbLng"));
 }
 
@@ -422,11 +422,11 @@ void TMainWindow::SelectTab(int index) { tab->setCurrentIndex(index); LayoutTab(
 
 void TMainWindow::LayoutTab() {
   const int current = tab->currentIndex();
-  if (g_.LastTab == 2 && lastTabShown_ == 2 && current != 2) {
+  if (g_.Layout.LastTab == 2 && lastTabShown_ == 2 && current != 2) {
     const QList<int> sizes = Spt->sizes();
     if (panCol->isVisible() && panTV->isVisible() && sizes.size() == 2) {
-      g_.CollectionWidth = sizes[0];
-      g_.TreeWidth = sizes[1];
+      g_.Layout.CollectionWidth = sizes[0];
+      g_.Layout.TreeWidth = sizes[1];
     }
   }
   switch (current) {
@@ -442,13 +442,13 @@ void TMainWindow::LayoutTab() {
       panCol->show();
       panTV->show();
       const int total = std::max(Spt->width(), 200);
-      const int colWidth = g_.CollectionWidth > 0 ? g_.CollectionWidth : total / 2;
+      const int colWidth = g_.Layout.CollectionWidth > 0 ? g_.Layout.CollectionWidth : total / 2;
       const QSignalBlocker quiet(Spt);
       Spt->setSizes({colWidth, std::max(100, total - colWidth)});
       break;
     }
   }
-  g_.LastTab = current;
+  g_.Layout.LastTab = current;
   lastTabShown_ = current;
 }
 
@@ -462,15 +462,15 @@ void TMainWindow::resizeEvent(QResizeEvent* event) {
 // --- close query ---
 
 bool TMainWindow::CloseQuery() {
-  if (runner_->Running() || !g_.ProcessStopped) {
+  if (runner_->Running() || g_.Progress.Running()) {
     host_.Ask(g_.GetText("errStop"), TMsgButtons::OK, TMsgKind::Error);
     return false;
   }
   if (!Library().Modified) return true;
   // One question: with the save question asked, its Cancel is the way to
   // stay, and "Exit?" before it would only ask the same twice.
-  if (!g_.ConfirmSaveChanges) {
-    if (g_.ConfirmExit &&
+  if (!g_.Options.ConfirmSaveChanges) {
+    if (g_.Options.ConfirmExit &&
         host_.Ask(g_.GetText("confExit"), TMsgButtons::YesNo, TMsgKind::Confirmation) != TMsgAnswer::Yes)
       return false;
     return SaveBeforeClosing();

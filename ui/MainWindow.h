@@ -77,7 +77,7 @@ class TMainWindow : public QMainWindow {
   ~TMainWindow() override;
 
   TGlobalData& Globals() { return g_; }
-  TLibObj& Library() { return *g_.CurrentLibrary; }
+  TLibObj& Library() { return *g_.Document.Library; }
   TPictures& Pictures() { return pictures_; }
   TOperationRunner& Runner() { return *runner_; }
   // Frees large leftovers (rows of an old order, a drop's makings) off the

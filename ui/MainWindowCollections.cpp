@@ -72,7 +72,7 @@ std::vector<TColLink> LinksInListOrder(const std::vector<TLibFolderItem*>& entri
 void TMainWindow::BuildCollections() {
   colModel_ = new TCollectionTreeModel(pictures_, this);
   colModel_->Editable = [this] { return Idle(); };
-  colModel_->SetLibrary(g_.CurrentLibrary.get());
+  colModel_->SetLibrary(g_.Document.Library.get());
   colModel_->DropHandler = [this](const QMimeData* data, TColNode* target) { return DropOnCollections(data, target); };
   views_->Add(colModel_);
 
@@ -141,7 +141,7 @@ void TMainWindow::BuildCollections() {
           [this] { OnCollectionSelectionChanged(); });
 }
 
-void TMainWindow::AttachCollections() { colModel_->SetLibrary(g_.CurrentLibrary.get()); }
+void TMainWindow::AttachCollections() { colModel_->SetLibrary(g_.Document.Library.get()); }
 
 void TMainWindow::DetachCollections() { colModel_->SetLibrary(nullptr); }
 
@@ -294,7 +294,7 @@ void TMainWindow::RenameCollectionItem() {
 void TMainWindow::DeleteCollectionItems() {
   const std::vector<TColNode*> nodes = SelectedCollectionNodes();
   if (nodes.empty()) return;
-  if (g_.ConfirmDeleteCollection) {
+  if (g_.Options.ConfirmDeleteCollection) {
     std::vector<std::string> captions;
     for (TColNode* node : nodes) captions.push_back(node->Text);
     if (host_.Ask(Format(g_.GetText("confDelete"), {JoinList(captions, "; ")}), TMsgButtons::YesNo,
@@ -412,7 +412,7 @@ bool TMainWindow::DropEntriesOnWorker(std::vector<quintptr> pointers, TColNode* 
     if (outcome.Canceled || !outcome.Error.empty()) return;
     // Nothing was removed meanwhile, so the target and the entries are
     // still there; otherwise the drop is void, as one from an old drag.
-    if (lib != g_.CurrentLibrary.get() || lib->Generation() != generation || prepared->Nodes.empty()) return;
+    if (lib != g_.Document.Library.get() || lib->Generation() != generation || prepared->Nodes.empty()) return;
     if (!target && lib->Collections.TopCount() > 0) return;
     QScopedValueRollback dropping(droppingOnCollections_, true);
     TColNode* onto = target ? target : colModel_->Add(nullptr, std::make_unique<TLibColItem>(g_.GetText("infoDefNewCol")));

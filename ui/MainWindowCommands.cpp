@@ -196,7 +196,7 @@ void TMainWindow::BuildActions() {
 
 void TMainWindow::MakeAvailable(const QString& name) {
   later_.remove(name);
-  if (QAction* action = Command(name)) action->setEnabled(g_.ProcessStopped);
+  if (QAction* action = Command(name)) action->setEnabled(!g_.Progress.Running());
 }
 
 void TMainWindow::BindWhenIdle(const QStringList& names, std::function<void()> run) {

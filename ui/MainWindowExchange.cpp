@@ -73,7 +73,7 @@ bool TMainWindow::ExportCommand(TExportSource source, std::vector<TLibFolderItem
                        // The totals change the library, so they wait for the window's thread.
                        TLibObj& lib = Library();
                        lib.RecountTotals();
-                       g_.EndProgress(Format(g_.GetText("msgsExported"), {lib.FileName}));
+                       g_.Progress.End(Format(g_.GetText("msgsExported"), {lib.FileName}));
                      });
 }
 

@@ -25,7 +25,7 @@ void TMainWindow::BuildLanguageCommands() {
   translator_ = new TTranslator(g_, this);
   translator_->MakeWindows = [this] { MakeWindows(); };
   // What the program state hands the translator before the menu is filled.
-  translator_->BuiltInFile = g_.BuiltInLanguageFile;
+  translator_->BuiltInFile = g_.Lists.BuiltInLanguageFile;
   for (const char* name : {"frmAbout", "frmRichEdit", "miLanguages", "miReopen"})
     translator_->SkipList.insert(QString::fromLatin1(name).toLower());
   translator_->BuildLanguageMenu(Menu("miLanguages"));
@@ -86,7 +86,7 @@ void TMainWindow::LoadLanguage() {
     // then relies on the texts it keeps.
     g_.AddMessage(TextOf(e, g_.Messages()));
   }
-  translator_->SelectLanguage(g_.LanguageName);
+  translator_->SelectLanguage(g_.Options.LanguageName);
 }
 
 void TMainWindow::ExportLanguageCommand() {

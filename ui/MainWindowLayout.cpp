@@ -57,8 +57,8 @@ void TMainWindow::SaveWindowLayout() {
   if (tab->currentIndex() == 2) {
     const QList<int> sizes = Spt->sizes();
     if (sizes.size() == 2) {
-      g_.CollectionWidth = sizes[0];
-      g_.TreeWidth = sizes[1];
+      g_.Layout.CollectionWidth = sizes[0];
+      g_.Layout.TreeWidth = sizes[1];
     }
   }
   if (!Command("miAutoResizeColumns")->isChecked()) {
@@ -77,11 +77,11 @@ void TMainWindow::RestoreWindowLayout() {
   RestorePlacements();
   ReadColumnWidths();
   fitColumnsOnce_ = !g_.Registry().RegKeyExists(RegKey("Pos\\frmMain\\LV\\0"));
-  g_.SortDirections[0] = 2;
+  g_.Options.SortDirections[0] = 2;
   listModel_->SortRows();
   for (const QString& prefix : {QStringLiteral("miF"), QStringLiteral("pmLV")})
-    if (QAction* a = Command(prefix + "Arrange" + QString::number(g_.SortColumn < 6 ? g_.SortColumn : 0))) a->setChecked(true);
-  g_.LastTab = -1;
+    if (QAction* a = Command(prefix + "Arrange" + QString::number(g_.Options.SortColumn < 6 ? g_.Options.SortColumn : 0))) a->setChecked(true);
+  g_.Layout.LastTab = -1;
   tab->setCurrentIndex(std::clamp(g_.Layout.View.Tab, 0, 2));
   LayoutTab();
 }

@@ -90,16 +90,16 @@ bool TMainWindow::StartWork(TWork work, TDone done, bool browsable) {
   // user go on browsing it; only the commands go off.
   browsable_ = browsable;
   // Commands go off at once, not when the worker's first report arrives.
-  g_.SetProcessStopped(false);
+  g_.Progress.SetRunning(true);
   const bool started = runner_->Start(std::move(work), [this, done = std::move(done)](const TOperationRunner::TOutcome& outcome) {
-    g_.RunningOperation = nullptr;
+    g_.Progress.SetOperation(nullptr);
     browsable_ = false;
     host_.FlushLog();
-    if (!g_.ProcessStopped) g_.SetProcessStopped(true);
+    if (g_.Progress.Running()) g_.Progress.SetRunning(false);
     if (done) done(outcome);
     if (!outcome.Error.empty()) ShowError(Q(outcome.Error));
   });
-  g_.RunningOperation = runner_->Operation();
+  g_.Progress.SetOperation(runner_->Operation());
   return started;
 }
 
@@ -121,7 +121,7 @@ bool TMainWindow::RunBusy(TWork work, TDone done, const std::function<void()>& b
   };
   walk({});
   if (before) before();
-  TLibObj* lib = g_.CurrentLibrary.get();
+  TLibObj* lib = g_.Document.Library.get();
   lib->BeginBusy();
   return StartWork(std::move(work), [this, lib, done = std::move(done), selected, expanded](const TOperationRunner::TOutcome& outcome) {
     lib->EndBusy();
@@ -138,7 +138,7 @@ bool TMainWindow::RunBusy(TWork work, TDone done, const std::function<void()>& b
 
 void TMainWindow::StopOperation() {
   if (!runner_->Running()) return;
-  g_.Stop();
+  g_.Progress.Stop();
 }
 
 void TMainWindow::ShowError(const QString& text) {
@@ -148,7 +148,7 @@ void TMainWindow::ShowError(const QString& text) {
 // --- library commands ---
 
 void TMainWindow::ClearViews(bool collections) {
-  TLibObj* old = g_.CurrentLibrary.get();
+  TLibObj* old = g_.Document.Library.get();
   if (old) old->SetListener(nullptr);
   treeModel_->SetLibrary(nullptr);
   listModel_->SetFolder(nullptr);
@@ -158,10 +158,10 @@ void TMainWindow::ClearViews(bool collections) {
 
 void TMainWindow::NewLibrary() {
   if (!SaveChangesFirst()) return;
-  if (g_.ConfirmNew && host_.Ask(g_.GetText("confCreate"), TMsgButtons::YesNo, TMsgKind::Confirmation) != TMsgAnswer::Yes)
+  if (g_.Options.ConfirmNew && host_.Ask(g_.GetText("confCreate"), TMsgButtons::YesNo, TMsgKind::Confirmation) != TMsgAnswer::Yes)
     return;
   ClearViews(true);
-  g_.ResetLibrary(true);
+  g_.Document.Reset(true);
   AttachLibrary();
   sb_main->SetText(0, Q(Library().FileName));
   for (TBar* bar : {sb_tree, sb, sb_colL}) {
@@ -172,8 +172,8 @@ void TMainWindow::NewLibrary() {
 }
 
 void TMainWindow::AttachLibrary() {
-  g_.CurrentLibrary->SetListener(views_.get());
-  treeModel_->SetLibrary(g_.CurrentLibrary.get());
+  g_.Document.Library->SetListener(views_.get());
+  treeModel_->SetLibrary(g_.Document.Library.get());
   listModel_->SetFolder(nullptr);
   AttachCollections();
   UpdateInfoPanel();
@@ -194,10 +194,10 @@ void TMainWindow::UpdateTitle() {
 
 void TMainWindow::CloseLibrary() {
   if (!SaveChangesFirst()) return;
-  if (g_.ConfirmClose && host_.Ask(g_.GetText("confClose"), TMsgButtons::YesNo, TMsgKind::Confirmation) != TMsgAnswer::Yes)
+  if (g_.Options.ConfirmClose && host_.Ask(g_.GetText("confClose"), TMsgButtons::YesNo, TMsgKind::Confirmation) != TMsgAnswer::Yes)
     return;
   ClearViews(true);
-  g_.ResetLibrary(true);
+  g_.Document.Reset(true);
   AttachLibrary();
   sb_main->SetText(0, Q(Library().FileName));
   for (TBar* bar : {sb_tree, sb, sb_colL}) {
@@ -222,10 +222,10 @@ void TMainWindow::LoadFile(const std::string& given, bool merge, bool confirm, b
   // The library's file name goes into the settings (last library, Reopen):
   // it must name the file from whatever folder the program starts in.
   const std::string file = AbsolutePath(given);
-  const bool sortVolumes = g_.SortVolumes;
+  const bool sortVolumes = g_.Options.SortVolumes;
   if (merge) {
     // A merge that fails takes back what it added.
-    RunBusy([lib = g_.CurrentLibrary.get(), file, sortVolumes](TOperation& op) {
+    RunBusy([lib = g_.Document.Library.get(), file, sortVolumes](TOperation& op) {
       lib->OpenLibrary(file, true, op, sortVolumes);
     },
     [this, file](const TOperationRunner::TOutcome& outcome) {
@@ -251,7 +251,7 @@ void TMainWindow::LoadFile(const std::string& given, bool merge, bool confirm, b
       MergeLibraryLists(g_, Library());
     } else {
       ClearViews(true);
-      g_.CurrentLibrary = std::move(staged->Previous);
+      g_.Document.Library = std::move(staged->Previous);
       AttachLibrary();
       // What a stopped load read is dropped with the rest.
       if (outcome.Canceled) g_.AddMessage(Format(g_.GetText("msgsLoadFailed"), {file}));
@@ -264,9 +264,9 @@ void TMainWindow::LoadFile(const std::string& given, bool merge, bool confirm, b
   },
   [this, staged] {
     ClearViews(true);
-    staged->Previous = std::move(g_.CurrentLibrary);
-    g_.CurrentLibrary = std::make_unique<TLibObj>(kLibraryVersion);
-    staged->Fresh = g_.CurrentLibrary.get();
+    staged->Previous = std::move(g_.Document.Library);
+    g_.Document.Library = std::make_unique<TLibObj>(kLibraryVersion);
+    staged->Fresh = g_.Document.Library.get();
     AttachLibrary();
   });
 }
@@ -294,7 +294,7 @@ void TMainWindow::OpenLibrary(const QString& file, bool reopen) {
 void TMainWindow::ReloadLibrary() {
   if (Library().FileName.empty()) return;
   if (!SaveChangesFirst()) return;
-  if (g_.ConfirmReload &&
+  if (g_.Options.ConfirmReload &&
       host_.Ask(g_.GetText("confReload"), TMsgButtons::YesNo, TMsgKind::Confirmation) != TMsgAnswer::Yes)
     return;
   // The library in memory stays until the file has been read again whole.
@@ -308,7 +308,7 @@ bool TMainWindow::SaveTo(const std::string& file) {
   bool ok = false;
   auto saved = std::make_shared<TSavedLibrary>();
   const bool started = RunDetached(
-      [lib = g_.CurrentLibrary.get(), file, saved](TOperation& op) { *saved = lib->WriteLibrary(file, op); },
+      [lib = g_.Document.Library.get(), file, saved](TOperation& op) { *saved = lib->WriteLibrary(file, op); },
       [this, &ok, saved](const TOperationRunner::TOutcome& outcome) {
         ok = outcome.Error.empty() && !outcome.Canceled;
         if (ok) Library().ApplySave(*saved);
@@ -325,7 +325,7 @@ bool TMainWindow::SaveChangesFirst() {
   if (answer == TMsgAnswer::Cancel) return false;
   // Yes with the library still modified: the save failed or was not made,
   // and what would replace the library now would lose the changes.
-  return !(answer == TMsgAnswer::Yes && g_.ConfirmSaveChanges && Library().Modified);
+  return !(answer == TMsgAnswer::Yes && g_.Options.ConfirmSaveChanges && Library().Modified);
 }
 
 bool TMainWindow::SaveBeforeClosing() {
@@ -384,7 +384,7 @@ void TMainWindow::OpenStartLibrary(const QString& argument) {
   UpdateTitle();
   // A file named on the command line is the only one tried: when it cannot
   // be read, the user is told why instead of finding another library open.
-  const std::string file = !argument.isEmpty() ? AbsolutePath(SPath(argument)) : g_.LoadLast ? last : std::string();
+  const std::string file = !argument.isEmpty() ? AbsolutePath(SPath(argument)) : g_.Options.LoadLast ? last : std::string();
   if (file.empty()) return;
   // A file that is missing or cannot be read is refused as Open refuses it,
   // with its box and log line: the program starts with an empty library
@@ -406,7 +406,7 @@ void TMainWindow::RebuildReopenMenu() {
       if (Idle()) OpenLibrary(path, true);
     });
   }
-  menu->menuAction()->setEnabled(!menu->actions().isEmpty() && g_.ProcessStopped);
+  menu->menuAction()->setEnabled(!menu->actions().isEmpty() && !g_.Progress.Running());
 }
 
 void TMainWindow::RebuildFavoritesMenu() {
@@ -416,7 +416,7 @@ void TMainWindow::RebuildFavoritesMenu() {
     menu->removeAction(all[i]);
     all[i]->deleteLater();
   }
-  const std::vector<TFavoriteEntry> entries = g_.BuildFavoritesMenu();
+  const std::vector<TFavoriteEntry> entries = g_.Lists.FavoritesMenu();
   if (!entries.empty()) menu->addSeparator();
   for (const TFavoriteEntry& entry : entries) {
     QAction* a = menu->addAction(Q(entry.Caption));

@@ -52,7 +52,7 @@ void TMainWindow::EditOptions() {
 
 void TMainWindow::EditTags() {
   // The information panel shows tags under their captions.
-  if (TagsEditor().Edit(g_.TagsList)) UpdateInfoPanel();
+  if (TagsEditor().Edit(g_.Lists.TagsList)) UpdateInfoPanel();
 }
 
 void TMainWindow::EditHandlers() { HandlersDialog().Run(); }

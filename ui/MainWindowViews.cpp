@@ -139,7 +139,7 @@ void TMainWindow::UpdateFolderBars() {
   TLibFolder* folder = node ? node->Data() : nullptr;
   if (!folder) return;
   const TTextFormat format = g_.TextFormat();
-  auto size = [&](int64_t bytes) { return FormatSize(g_.SizeUnit, static_cast<double>(bytes), format); };
+  auto size = [&](int64_t bytes) { return FormatSize(g_.Options.SizeUnit, static_cast<double>(bytes), format); };
   TLibObj& lib = Library();
   sb_loc->SetText(0, Q(folder->GetVolume()->Location));
   sb_fp->SetText(0, Q(folder->GetDisplayPath()));
@@ -164,7 +164,7 @@ void TMainWindow::UpdateInfoPanel() {
       infolblLoc->setText(Q(Format(g_.GetText("InfoLoc"), {item->Folder ? item->Folder->Location : std::string()})));
       infomemo->setPlainText(Q(item->Comments));
       std::vector<std::string> display;
-      TTagInfo::TagsToCaptions(item->TagInfo.Tags, display, g_.TagsList.Items());
+      TTagInfo::TagsToCaptions(item->TagInfo.Tags, display, g_.Lists.TagsList.Items());
       infovle->setRowCount(0);
       infovle->setRowCount(static_cast<int>(display.size()));
       for (int row = 0; row < static_cast<int>(display.size()); ++row) {
@@ -268,11 +268,11 @@ void TMainWindow::DeleteSelected() {
     for (TFolderNode* n : nodes) captions.push_back(n->Text);
     const std::string names = JoinList(captions, "; ");
     TFolderNode* focused = SelectedFolderNode();
-    const bool ask = focused && ((focused->Parent() && g_.ConfirmDeleteFolder) || (!focused->Parent() && g_.ConfirmDeleteVolume));
+    const bool ask = focused && ((focused->Parent() && g_.Options.ConfirmDeleteFolder) || (!focused->Parent() && g_.Options.ConfirmDeleteVolume));
     if (!ask || host_.Ask(Format(g_.GetText("confDelete"), {names}), TMsgButtons::YesNo, TMsgKind::Confirmation) ==
                     TMsgAnswer::Yes) {
       const std::string status = Format(g_.GetText("msgsFree"), {names});
-      g_.ShowStatus(status, status, true);
+      g_.Progress.ShowStatus(status, status, true);
       for (TFolderNode* n : nodes) {
         TLibFolder* folder = n->Data();
         folder->DeletePending = true;
@@ -290,7 +290,7 @@ void TMainWindow::DeleteSelected() {
     else if (items.size() <= 5)
       for (TLibFolderItem* item : items) names += item->Name + ";";
     else names = items.front()->Name + ";...";
-    if (!g_.ConfirmDeleteFile ||
+    if (!g_.Options.ConfirmDeleteFile ||
         host_.Ask(Format(g_.GetText("confDelete"), {names}), TMsgButtons::YesNo, TMsgKind::Confirmation) ==
             TMsgAnswer::Yes) {
       TLibFolder* folder = listModel_->Folder();
@@ -317,7 +317,7 @@ void TMainWindow::RefreshView() {
   TFolderNode* node = SelectedFolderNode();
   if (node) {
     const std::string status = Format(g_.GetText("msgsRefreshing"), {node->Text});
-    g_.ShowStatus(status, status, true);
+    g_.Progress.ShowStatus(status, status, true);
   }
   tvNodes->viewport()->update();
   ListView()->viewport()->update();

@@ -98,7 +98,7 @@ void TMainWindow::AddVolumeCommand() {
   request.Title = dialog.Title();
   request.Serial = dialog.Serial();
   request.Levels = dialog.Levels();
-  request.FoldersOnly = g_.FoldersOnly;
+  request.FoldersOnly = g_.Options.FoldersOnly;
   request.Category = g_.AddCategory;
   request.Comments = g_.AddComments;
   request.Location = g_.AddLocation;
@@ -107,7 +107,7 @@ void TMainWindow::AddVolumeCommand() {
   request.Handlers = HandlerSnapshot(g_);
   const std::string root = AddSlash(request.Folder);
 
-  if (g_.CheckSerial) {
+  if (g_.Options.CheckSerial) {
     const TSerialCheck check = Library().CheckSerialDuplicates(request.Serial, root, g_.Messages());
     if (!check.Unique && host_.Ask(check.Message, TMsgButtons::YesNo, TMsgKind::Confirmation) != TMsgAnswer::Yes) {
       if (check.FirstDuplicate) SelectFolderNode(check.FirstDuplicate);
@@ -137,12 +137,12 @@ bool TMainWindow::StartAddVolume(const TAddVolumeRequest& request, int64_t total
         TFolderNode* volume = nullptr;
         // A stopped walk keeps what it recorded.
         if (scanned->Library) {
-          volume = SpliceVolume(lib, *scanned->Library, g_.SortVolumes);
+          volume = SpliceVolume(lib, *scanned->Library, g_.Options.SortVolumes);
           releaser_.Release(std::move(scanned->Library));
         }
         MergeFoundNames(g_, scanned->Result.TagNames);
         if (volume && collection && HasCollectionNode(lib, collection)) LinkVolume(lib, collection, volume);
-        g_.EndProgress(Format(g_.GetText("msgsAdded"), {lib.FileName}));
+        g_.Progress.End(Format(g_.GetText("msgsAdded"), {lib.FileName}));
         g_.AddingVolume = false;
         if (volume) SelectFolderNode(volume);
         if (again && outcome.Error.empty() && !outcome.Canceled)
@@ -177,7 +177,7 @@ void TMainWindow::UpdateVolumeCommand() {
   request.Serial = dialog.Serial();
   request.Levels = dialog.Levels();
   request.DeleteMissing = g_.DeleteMissing;
-  request.FoldersOnly = g_.FoldersOnly;
+  request.FoldersOnly = g_.Options.FoldersOnly;
   request.Category = g_.AddCategory;
   request.Comments = g_.AddComments;
   request.ApplyToFolders = g_.ApplyToFolders;
@@ -209,35 +209,35 @@ void TMainWindow::EditWordList(TSortedStrings& list, const QString& hint, const 
   ReplaceList(list, lines);
 }
 
-void TMainWindow::EditCategories() { EditWordList(g_.CategoriesList, Hint(Command("tbCat")), g_.CategoriesFile); }
+void TMainWindow::EditCategories() { EditWordList(g_.Lists.CategoriesList, Hint(Command("tbCat")), g_.Lists.CategoriesFile); }
 
-void TMainWindow::EditLocations() { EditWordList(g_.LocationsList, Hint(Command("tbLoc")), g_.LocationsFile); }
+void TMainWindow::EditLocations() { EditWordList(g_.Lists.LocationsList, Hint(Command("tbLoc")), g_.Lists.LocationsFile); }
 
 void TMainWindow::OrganizeFavorites() {
-  if (g_.FavoritesFile.empty() || !QFileInfo::exists(Q(g_.FavoritesFile))) {
+  if (g_.Lists.FavoritesFile.empty() || !QFileInfo::exists(Q(g_.Lists.FavoritesFile))) {
     if (host_.Ask(g_.GetText("confCreateFav"), TMsgButtons::OKCancel, TMsgKind::Confirmation) != TMsgAnswer::OK) return;
-    if (g_.FavoritesFile.empty()) g_.FavoritesFile = g_.DefaultListFile(0);
+    if (g_.Lists.FavoritesFile.empty()) g_.Lists.FavoritesFile = g_.DefaultListFile(0);
     try {
-      WriteListFile(g_.FavoritesFile, g_.FavoritesList.Items());
+      WriteListFile(g_.Lists.FavoritesFile, g_.Lists.FavoritesList.Items());
     } catch (const std::exception&) {
     }
   }
   std::vector<std::string> lines;
   try {
-    lines = ReadListFile(g_.FavoritesFile);
+    lines = ReadListFile(g_.Lists.FavoritesFile);
   } catch (const std::exception& e) {
     // Editing an empty text in its place would empty the file on OK.
     ShowError(Q(TextOf(e, g_.Messages())));
     return;
   }
   const QString hint = Hint(Menu("miFavorites")->menuAction());
-  if (!TextEditor().Edit(hint + " - " + Q(g_.FavoritesFile), lines)) return;
+  if (!TextEditor().Edit(hint + " - " + Q(g_.Lists.FavoritesFile), lines)) return;
   std::erase(lines, std::string());
-  ReplaceList(g_.FavoritesList, lines);
+  ReplaceList(g_.Lists.FavoritesList, lines);
   // The file was read for the editor: the list now stands for it.
-  g_.MarkListLoaded(g_.FavoritesList);
+  g_.Lists.MarkLoaded(g_.Lists.FavoritesList);
   try {
-    WriteListFile(g_.FavoritesFile, g_.FavoritesList.Items());
+    WriteListFile(g_.Lists.FavoritesFile, g_.Lists.FavoritesList.Items());
   } catch (const std::exception&) {
   }
   RebuildFavoritesMenu();

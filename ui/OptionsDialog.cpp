@@ -29,33 +29,33 @@ struct TCheckOption {
   int Page;
   const char* Name;
   const char* Caption;
-  bool TGlobalData::*Option;
+  bool TOptions::*Option;
 };
 
 const std::array<TCheckOption, 23> kChecks = {{
-    {0, "cbSave", "&Save Settings On Exit", &TGlobalData::SaveSettingsOnExit},
-    {0, "cbOpen", "&Open Last Library", &TGlobalData::LoadLast},
-    {0, "cbMulti", "&Allow Multiple Application Instances", &TGlobalData::MultiApps},
-    {0, "cbAddLoc", "Add &Location to Globals", &TGlobalData::AddLocationsToGlobals},
-    {0, "cbAddCat", "Add &Category to Globals", &TGlobalData::AddCategoriesToGlobals},
-    {0, "cbAddTag", "Add &Tag to Globals", &TGlobalData::AddTagsToGlobals},
-    {1, "cbSer", "&Check for duplicate Serials", &TGlobalData::CheckSerial},
-    {1, "cbFoldersOnly", "&Folders Only", &TGlobalData::FoldersOnly},
-    {2, "cbShow", "&Show Real File Icons", &TGlobalData::ShowIcons},
-    {2, "cbSort", "&Alpha Sort Volumes", &TGlobalData::SortVolumes},
-    {2, "cbDisableCtrls", "&Disable Visual Controls on Action", &TGlobalData::DisableControls},
-    {2, "cb_msg", "&Beep After Long Operations", &TGlobalData::ActionEndBeep},
-    {3, "cb_findLocate", "Focus Main Window on &Locate", &TGlobalData::LocateMain},
-    {4, "cb_confDelfile", "Confirm &File Deletion", &TGlobalData::ConfirmDeleteFile},
-    {4, "cb_confDelfolder", "Confirm F&older Deletion", &TGlobalData::ConfirmDeleteFolder},
-    {4, "cb_confDelvol", "Confirm &Volume Deletion", &TGlobalData::ConfirmDeleteVolume},
-    {4, "cb_confSave", "Confirm &Save Changes", &TGlobalData::ConfirmSaveChanges},
-    {4, "cb_confExit", "Confirm &Exit", &TGlobalData::ConfirmExit},
-    {4, "cb_confNew", "Confirm &New", &TGlobalData::ConfirmNew},
-    {4, "cb_confRep", "Confirm &Replace ", &TGlobalData::ConfirmReplace},
-    {4, "cb_confReload", "Confirm Re&load", &TGlobalData::ConfirmReload},
-    {4, "cb_confClose", "Confirm &Close", &TGlobalData::ConfirmClose},
-    {4, "cb_confDelCol", "Confirm &Collection Deletion", &TGlobalData::ConfirmDeleteCollection},
+    {0, "cbSave", "&Save Settings On Exit", &TOptions::SaveSettingsOnExit},
+    {0, "cbOpen", "&Open Last Library", &TOptions::LoadLast},
+    {0, "cbMulti", "&Allow Multiple Application Instances", &TOptions::MultiApps},
+    {0, "cbAddLoc", "Add &Location to Globals", &TOptions::AddLocationsToGlobals},
+    {0, "cbAddCat", "Add &Category to Globals", &TOptions::AddCategoriesToGlobals},
+    {0, "cbAddTag", "Add &Tag to Globals", &TOptions::AddTagsToGlobals},
+    {1, "cbSer", "&Check for duplicate Serials", &TOptions::CheckSerial},
+    {1, "cbFoldersOnly", "&Folders Only", &TOptions::FoldersOnly},
+    {2, "cbShow", "&Show Real File Icons", &TOptions::ShowIcons},
+    {2, "cbSort", "&Alpha Sort Volumes", &TOptions::SortVolumes},
+    {2, "cbDisableCtrls", "&Disable Visual Controls on Action", &TOptions::DisableControls},
+    {2, "cb_msg", "&Beep After Long Operations", &TOptions::ActionEndBeep},
+    {3, "cb_findLocate", "Focus Main Window on &Locate", &TOptions::LocateMain},
+    {4, "cb_confDelfile", "Confirm &File Deletion", &TOptions::ConfirmDeleteFile},
+    {4, "cb_confDelfolder", "Confirm F&older Deletion", &TOptions::ConfirmDeleteFolder},
+    {4, "cb_confDelvol", "Confirm &Volume Deletion", &TOptions::ConfirmDeleteVolume},
+    {4, "cb_confSave", "Confirm &Save Changes", &TOptions::ConfirmSaveChanges},
+    {4, "cb_confExit", "Confirm &Exit", &TOptions::ConfirmExit},
+    {4, "cb_confNew", "Confirm &New", &TOptions::ConfirmNew},
+    {4, "cb_confRep", "Confirm &Replace ", &TOptions::ConfirmReplace},
+    {4, "cb_confReload", "Confirm Re&load", &TOptions::ConfirmReload},
+    {4, "cb_confClose", "Confirm &Close", &TOptions::ConfirmClose},
+    {4, "cb_confDelCol", "Confirm &Collection Deletion", &TOptions::ConfirmDeleteCollection},
 }};
 
 // The text boxes by their browse numbers, with the option each edits.
@@ -63,15 +63,15 @@ struct TFileOption {
   const char* Edit;
   const char* Button;
   const char* Caption;
-  std::string TGlobalData::*Option;
+  std::string TWordLists::*Option;
 };
 
 const std::array<TFileOption, 5> kFiles = {{
-    {"edImg", "btnBrowse0", "Images File:", &TGlobalData::ImagesFile},
-    {"edFav", "btnBrowse1", "F&avorites File", &TGlobalData::FavoritesFile},
-    {"edLoc", "btnBrowse2", "&Locations File", &TGlobalData::LocationsFile},
-    {"edCat", "btnBrowse3", "&Categories File", &TGlobalData::CategoriesFile},
-    {"edTag", "btnBrowse4", "&Tags File", &TGlobalData::TagsFile},
+    {"edImg", "btnBrowse0", "Images File:", &TWordLists::ImagesFile},
+    {"edFav", "btnBrowse1", "F&avorites File", &TWordLists::FavoritesFile},
+    {"edLoc", "btnBrowse2", "&Locations File", &TWordLists::LocationsFile},
+    {"edCat", "btnBrowse3", "&Categories File", &TWordLists::CategoriesFile},
+    {"edTag", "btnBrowse4", "&Tags File", &TWordLists::TagsFile},
 }};
 
 // The separator box's entries and the separators they stand for.
@@ -252,26 +252,26 @@ std::string TfrmOptions::EntrySeparator(int entry) {
 
 void TfrmOptions::LoadControls() {
   for (const TCheckOption& check : kChecks)
-    findChild<QCheckBox*>(QString::fromLatin1(check.Name))->setChecked(g_.*check.Option);
-  cbK->setCurrentIndex(g_.SizeUnit < cbK->count() ? g_.SizeUnit : 0);
+    findChild<QCheckBox*>(QString::fromLatin1(check.Name))->setChecked(g_.Options.*check.Option);
+  cbK->setCurrentIndex(g_.Options.SizeUnit < cbK->count() ? g_.Options.SizeUnit : 0);
   for (int number = 0; number < 5; ++number)
-    FileBox(number)->setText(Q(g_.*kFiles[static_cast<size_t>(number)].Option));
-  const int entry = SeparatorEntry(g_.NewLineSeparator);
+    FileBox(number)->setText(Q(g_.Lists.*kFiles[static_cast<size_t>(number)].Option));
+  const int entry = SeparatorEntry(g_.Options.NewLineSeparator);
   cbSep->setCurrentIndex(entry);
-  if (entry < 0) cbSep->setEditText(Q(g_.NewLineSeparator));
+  if (entry < 0) cbSep->setEditText(Q(g_.Options.NewLineSeparator));
 }
 
 void TfrmOptions::StoreControls() {
   for (const TCheckOption& check : kChecks)
-    g_.*check.Option = findChild<QCheckBox*>(QString::fromLatin1(check.Name))->isChecked();
-  g_.SizeUnit = static_cast<uint8_t>(std::max(cbK->currentIndex(), 0));
+    g_.Options.*check.Option = findChild<QCheckBox*>(QString::fromLatin1(check.Name))->isChecked();
+  g_.Options.SizeUnit = static_cast<uint8_t>(std::max(cbK->currentIndex(), 0));
   for (int number = 1; number <= 4; ++number)
-    g_.*kFiles[static_cast<size_t>(number)].Option = S(FileBox(number)->text());
-  g_.ImagesFile = S(edImg->text());
+    g_.Lists.*kFiles[static_cast<size_t>(number)].Option = S(FileBox(number)->text());
+  g_.Lists.ImagesFile = S(edImg->text());
   // An entry's caption stands for its separator; anything else was typed.
   const QString text = cbSep->currentText();
   const int entry = cbSep->findText(text, Qt::MatchExactly);
-  g_.NewLineSeparator = entry >= 0 ? EntrySeparator(entry) : S(text);
+  g_.Options.NewLineSeparator = entry >= 0 ? EntrySeparator(entry) : S(text);
 }
 
 void TfrmOptions::ResetToDefaults() {

@@ -136,12 +136,12 @@ TPictures::TPictures(TGlobalData& g) : g_(g) {
 QIcon TPictures::Tree(TTree kind) const { return tree_[static_cast<size_t>(kind)]; }
 
 int TPictures::FileIconIndex(const std::string& fileName) {
-  if (!g_.ShowIcons) return PlainFile;
+  if (!g_.Options.ShowIcons) return PlainFile;
   const QString ext = UpperExtension(fileName);
   if (ext == ".EXE" || ext == ".COM") return Program;
   const std::string key = S(ext);
-  for (const auto& [cached, obj] : g_.IconCache)
-    if (cached == key) return obj.ImageIndex;
+  for (const auto& [cached, index] : iconCache_)
+    if (cached == key) return index;
   // Looked up once per extension: the type's icon from the theme, by the
   // name alone.
   static const QMimeDatabase mimes;
@@ -151,13 +151,13 @@ int TPictures::FileIconIndex(const std::string& fileName) {
   if (icon.isNull()) icon = fileIcons_[PlainFile];
   fileIcons_.push_back(icon);
   const int index = static_cast<int>(fileIcons_.size()) - 1;
-  g_.IconCache.push_back({key, TextObj{index}});
+  iconCache_.push_back({key, index});
   return index;
 }
 
 void TPictures::LoadCollectionImages() {
   collection_.clear();
-  if (!g_.ImagesFile.empty()) collection_ = ReadImageList(Q(g_.ImagesFile));
+  if (!g_.Lists.ImagesFile.empty()) collection_ = ReadImageList(Q(g_.Lists.ImagesFile));
   if (collection_.empty())
     // In the positions the collection kinds pick: 0 a group, 1 and 2 a
     // volume link (normal, selected), 3 and 4 a folder link, 5 a file link,

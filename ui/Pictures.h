@@ -45,9 +45,14 @@ class TPictures {
   // A picture of the drawn set (for the tests and the fallback).
   static QIcon Drawn(const QString& kind);
 
+  // How many file types have been looked up so far.
+  size_t CachedTypes() const { return iconCache_.size(); }
+
  private:
   TGlobalData& g_;
   std::vector<QIcon> fileIcons_;
+  // Upper-case extension to its index in fileIcons_.
+  std::vector<std::pair<std::string, int>> iconCache_;
   std::vector<QIcon> tree_;
   std::vector<QIcon> collection_;
 };

@@ -391,10 +391,10 @@ void TfrmProperties::Reset() {
   volDrive->setReadOnly(true);
   for (QComboBox* box : {LibCat, volCat, catcat, filecat}) {
     box->setEditText({});
-    Refill(box, g_.CategoriesList);
+    Refill(box, g_.Lists.CategoriesList);
   }
   volLoc->setEditText({});
-  Refill(volLoc, g_.LocationsList);
+  Refill(volLoc, g_.Lists.LocationsList);
   for (QLineEdit* field : findChildren<QLineEdit*>())
     if (!qobject_cast<QComboBox*>(field->parentWidget())) field->clear();
   snapshot_.clear();
@@ -413,7 +413,7 @@ void TfrmProperties::FillLibrary() {
   struct stat st {};
   if (::stat(lib.FileName.c_str(), &st) == 0) {
     libdate->setText(DateText(FileTimeToDate(st.st_mtim)));
-    libsize->setText(Q(FormatSize(g_.SizeUnit, static_cast<double>(st.st_size), g_.TextFormat())));
+    libsize->setText(Q(FormatSize(g_.Options.SizeUnit, static_cast<double>(st.st_size), g_.TextFormat())));
   }
   LibCat->setEditText(Q(lib.Category));
   libCom->setText(Q(lib.Comments));
@@ -448,7 +448,7 @@ void TfrmProperties::FillFiles() {
   }
   filecaption->setText(Q(JoinList(names, "; ")));
   filepath->setText(Q(JoinList(paths, "; ")));
-  filesize->setText(Q(FormatSize(g_.SizeUnit, static_cast<double>(size), g_.TextFormat())));
+  filesize->setText(Q(FormatSize(g_.Options.SizeUnit, static_cast<double>(size), g_.TextFormat())));
   filedate->setText(DateText(date.Value));
   filecom->setText(Q(comments.Value));
   filecat->setEditText(Q(category.Value));
@@ -491,7 +491,7 @@ void TfrmProperties::FillVolume() {
 
 void TfrmProperties::FillTags() {
   std::vector<std::string> display;
-  TTagInfo::TagsToCaptions(commonTags_, display, g_.TagsList.Items());
+  TTagInfo::TagsToCaptions(commonTags_, display, g_.Lists.TagsList.Items());
   vle->setRowCount(static_cast<int>(display.size()));
   for (int row = 0; row < static_cast<int>(display.size()); ++row) {
     const std::string& line = display[static_cast<size_t>(row)];
@@ -546,7 +546,7 @@ int TfrmProperties::RunningSizeWorkers() const { return sizes_->Running(); }
 
 void TfrmProperties::ShowSize(int field, int64_t total) {
   QLineEdit* target = field == sfLibrary ? infoFis : field == sfVolume ? volsize : catSize;
-  target->setText(Q(FormatSize(g_.SizeUnit, static_cast<double>(total), g_.TextFormat())));
+  target->setText(Q(FormatSize(g_.Options.SizeUnit, static_cast<double>(total), g_.TextFormat())));
 }
 
 // --- commands of the dialog ---
@@ -563,10 +563,10 @@ void TfrmProperties::EditComments(QLineEdit* field, int page) {
 }
 
 void TfrmProperties::RefillCategories() {
-  for (QComboBox* box : {LibCat, volCat, catcat, filecat}) Refill(box, g_.CategoriesList);
+  for (QComboBox* box : {LibCat, volCat, catcat, filecat}) Refill(box, g_.Lists.CategoriesList);
 }
 
-void TfrmProperties::RefillLocations() { Refill(volLoc, g_.LocationsList); }
+void TfrmProperties::RefillLocations() { Refill(volLoc, g_.Lists.LocationsList); }
 
 void TfrmProperties::Refresh() {
   if (!lib_) return;
@@ -576,7 +576,7 @@ void TfrmProperties::Refresh() {
 
 void TfrmProperties::AddTags() {
   std::vector<std::string> captions;
-  TTagInfo::TagCaptions(g_.TagsList.Items(), captions);
+  TTagInfo::TagCaptions(g_.Lists.TagsList.Items(), captions);
   QStringList names;
   for (const std::string& caption : captions) names << Q(caption);
   QStringList checked;
@@ -604,7 +604,7 @@ std::vector<std::string> TfrmProperties::GridTags() const {
   for (int row = 0; row < vle->rowCount(); ++row)
     display.push_back(S(vle->item(row, 0)->text()) + "=" + S(vle->item(row, 1) ? vle->item(row, 1)->text() : QString()));
   std::vector<std::string> tags;
-  TTagInfo::CaptionsToTags(display, tags, g_.TagsList.Items());
+  TTagInfo::CaptionsToTags(display, tags, g_.Lists.TagsList.Items());
   // A row that came from a tag keeps that tag's name, also when its
   // caption is missing from the tag list or shared by another tag; a row
   // whose caption names no tag is left out.

@@ -122,12 +122,12 @@ TSearchResults::TSearchResults(TGlobalData& g, TPictures& pictures)
     : g_(g), pictures_(pictures), matches_(*this, false), duplicates_(*this, true), collections_(*this) {}
 
 bool TSearchResults::Readable() const {
-  return !busy_ && library_ && library_ == g_.CurrentLibrary.get() && result_.IsCurrent(*library_);
+  return !busy_ && library_ && library_ == g_.Document.Library.get() && result_.IsCurrent(*library_);
 }
 
 void TSearchResults::Take(TSearchResult result) {
   result_ = std::move(result);
-  library_ = g_.CurrentLibrary.get();
+  library_ = g_.Document.Library.get();
   ResetViews();
 }
 
@@ -178,7 +178,7 @@ void TSearchResults::OnResetting() {
 }
 
 void TSearchResults::OnRemoving(const TLibraryChange& change) {
-  if (!library_ || busy_ || library_ != g_.CurrentLibrary.get()) return;
+  if (!library_ || busy_ || library_ != g_.Document.Library.get()) return;
   size_t before = result_.Rows.size() + result_.Duplicates.size() + result_.Collections.size();
   const auto goes = [&change](const TSearchRow& row) {
     const TLibFolder* folder = row.Item ? row.Item->Folder : nullptr;
@@ -211,7 +211,7 @@ void TSearchResults::OnRemoving(const TLibraryChange& change) {
 
 void TSearchResults::OnRemoved(const TLibraryChange&) {
   // What is left points at live records only.
-  if (library_ && !busy_ && library_ == g_.CurrentLibrary.get()) result_.Generation = library_->Generation();
+  if (library_ && !busy_ && library_ == g_.Document.Library.get()) result_.Generation = library_->Generation();
 }
 
 void TSearchResults::OnChanged(const TLibraryChange& change) {

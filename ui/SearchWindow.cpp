@@ -479,9 +479,9 @@ void TfrmSearch::showEvent(QShowEvent* event) {
   if (!event->spontaneous()) {
     RestoreLayout();
     TGlobalData& g = main_.Globals();
-    RefillPickList(cbCat, g.CategoriesList);
-    RefillPickList(edrepCat, g.CategoriesList);
-    RefillPickList(edLoc, g.LocationsList);
+    RefillPickList(cbCat, g.Lists.CategoriesList);
+    RefillPickList(edrepCat, g.Lists.CategoriesList);
+    RefillPickList(edLoc, g.Lists.LocationsList);
     pc->setCurrentIndex(0);
     cbrepcat->setChecked(false);
     cbrepcom->setChecked(false);
@@ -652,7 +652,7 @@ void TfrmSearch::Locate(QTreeView* list) {
   } else if (const TSearchRow* row = static_cast<TSearchResultModel*>(list->model())->Row(current)) {
     main_.LocateEntry(row->Item);
   }
-  if (main_.Globals().LocateMain) {
+  if (main_.Globals().Options.LocateMain) {
     main_.raise();
     main_.activateWindow();
   }
@@ -713,7 +713,7 @@ void TfrmSearch::SortBy(QTreeView* list, int column) {
   // An engine over the settings as they are now: a sort on the worker reads
   // nothing of them later.
   TGlobalData& g = main_.Globals();
-  auto engine = std::make_shared<TSearch>(main_.Library(), TSearchSettings{g.SizeUnit, false, g.TextFormat()});
+  auto engine = std::make_shared<TSearch>(main_.Library(), TSearchSettings{g.Options.SizeUnit, false, g.TextFormat()});
   engine->SortState = sortState_;
   if (rows < static_cast<size_t>(SortOnWorkerFrom)) {
     list->selectionModel()->clear();

@@ -234,7 +234,7 @@ bool TTranslator::SelectLanguage(const std::string& name) {
     return false;  // gone or unreadable since the menu was built
   }
   CurrentLanguage = name;
-  g_.LanguageName = CurrentLanguage;
+  g_.Options.LanguageName = CurrentLanguage;
   Apply();
   return true;
 }
@@ -247,7 +247,7 @@ void TTranslator::RestoreBuiltInTexts() {
     Load(TLanguageFile::Parse(LanguageText(builtIn_)));
   }
   CurrentLanguage = BuiltInFile;
-  g_.LanguageName = CurrentLanguage;
+  g_.Options.LanguageName = CurrentLanguage;
   Apply();
 }
 

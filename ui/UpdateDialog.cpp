@@ -132,7 +132,7 @@ int TUpdateDialog::Run(const std::string& folder, const std::string& category, c
   // The medium is there: the update reads it.
   struct stat st {};
   cbReal->setChecked(!folder.empty() && ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode));
-  cbFoldersOnly->setChecked(g_.FoldersOnly);
+  cbFoldersOnly->setChecked(g_.Options.FoldersOnly);
   FillCategories();
   filecat->setEditText(Q(category));
   RealSourceToggled();
@@ -156,14 +156,14 @@ void TUpdateDialog::Browse() {
   if (!folder.isEmpty()) edFolder->setText(folder);
 }
 
-void TUpdateDialog::FillCategories() { RefillPickList(filecat, g_.CategoriesList); }
+void TUpdateDialog::FillCategories() { RefillPickList(filecat, g_.Lists.CategoriesList); }
 
 void TUpdateDialog::done(int result) {
   if (result == QDialog::Accepted) {
     folder_ = SPath(edFolder->text());
     TRecordDefaults{filecat, tbCat, filecom, cbAddFolders, cbAddFiles}.Take(g_);
     g_.DeleteMissing = cbDel->isChecked();
-    g_.FoldersOnly = cbFoldersOnly->isChecked();
+    g_.Options.FoldersOnly = cbFoldersOnly->isChecked();
   }
   QDialog::done(result);
 }

@@ -413,7 +413,7 @@ void CollectionsTest::Commands() {
   const QString start = "A(a1),B";
   Build(lib, start);
   lib.Modified = false;
-  f.g->ConfirmDeleteCollection = confirm;
+  f.g->Options.ConfirmDeleteCollection = confirm;
   for (int a : answers) f.Answers.push_back(static_cast<TMsgAnswer>(a));
   SelectCollections(w, selected);
   if (command == "miVDelete") Activate(w, w.tvCol);
@@ -619,7 +619,7 @@ void CollectionsTest::DeletedRecordsTakeTheirLinksAlong() {
   TLibFolder* discB = FolderNode(lib, "Disc B")->Data();
   QVERIFY(discB->ColNode);
   SelectCollections(w, {"Disc B"});
-  f.g->ConfirmDeleteCollection = false;
+  f.g->Options.ConfirmDeleteCollection = false;
   w.DeleteCollectionItems();
   QCOMPARE(discB->ColNode, nullptr);
   ExpectSoundLinks(lib);

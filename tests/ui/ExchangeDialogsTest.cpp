@@ -202,7 +202,7 @@ void ExchangeDialogsTest::ExportChoicesMakeTheToolsRequest() {
   if (selection) source = {esSelection, {sub}, {}};
   TExport tool(*f.g, CliOptions(S(expected), fields, separator, qualifier, unit, levels, flags), source);
   QVERIFY(tool.Export());
-  f.g->EndProgress({});
+  f.g->Progress.End({});
   const QByteArray written = ReadAll(out);
   QCOMPARE(written, ReadAll(expected));
   // The request wrote something worth comparing.

@@ -214,7 +214,7 @@ void KeepDataTest::FailedSaveOnExitKeepsTheWindow() {
   if (cause == "readonly" && ::geteuid() == 0) QSKIP("the superuser writes into a read-only folder");
   TWindowFixture f;
   TMainWindow& w = *f.window;
-  f.g->ConfirmExit = false;
+  f.g->Options.ConfirmExit = false;
   QVERIFY(QDir().mkpath(f.Path("lib")));
   const QString file = f.Path("lib/music.twl");
   WriteLibrary(file, "Disc", 12);
@@ -391,10 +391,10 @@ void KeepDataTest::UnreadListIsNotWritten() {
   QFETCH(QString, cause);
   if (cause == "unreadable" && ::geteuid() == 0) QSKIP("the superuser reads a file without read permission");
   TWindowFixture f;
-  std::string TGlobalData::*setting = list == "categories"  ? &TGlobalData::CategoriesFile
-                                      : list == "locations" ? &TGlobalData::LocationsFile
-                                                            : &TGlobalData::FavoritesFile;
-  const QString file = Q((*f.g).*setting);
+  std::string TWordLists::*setting = list == "categories"  ? &TWordLists::CategoriesFile
+                                     : list == "locations" ? &TWordLists::LocationsFile
+                                                           : &TWordLists::FavoritesFile;
+  const QString file = Q(f.g->Lists.*setting);
   // The program closes, the list file goes bad, the program starts again.
   QVERIFY(f.window->close());
   f.window.reset();
@@ -434,7 +434,7 @@ void KeepDataTest::UnreadListIsNotWritten() {
     QVERIFY(errors[0].startsWith("The word list " + file + " was not loaded"));
   } else {
     // A word added to the list in memory; the exit writes the lists.
-    (list == "categories" ? f.g->CategoriesList : f.g->LocationsList).Add("Blues");
+    (list == "categories" ? f.g->Lists.CategoriesList : f.g->Lists.LocationsList).Add("Blues");
   }
   QVERIFY(w.close());
   QCOMPARE(kind(), before);
@@ -443,7 +443,7 @@ void KeepDataTest::UnreadListIsNotWritten() {
     QCOMPARE(ReadAll(file).left(lines.size()), lines);
   }
   // The other lists were written as always.
-  QVERIFY(QFileInfo::exists(Q(list == "categories" ? f.g->LocationsFile : f.g->CategoriesFile)));
+  QVERIFY(QFileInfo::exists(Q(list == "categories" ? f.g->Lists.LocationsFile : f.g->Lists.CategoriesFile)));
 }
 
 void KeepDataTest::NamesKeepTheirBytes() {

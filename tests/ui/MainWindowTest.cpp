@@ -183,7 +183,7 @@ void MainWindowTest::ColumnClicksFlipDirections() {
   // Name starts ascending, so its first click sorts descending.
   w.lvDetails->header()->sectionClicked(0);
   QCOMPARE(Column(list, 0), QStringList({"d.mp3", "c.txt", "a.zip", "b"}));
-  QCOMPARE(f.g->SortColumn, 0);
+  QCOMPARE(f.g->Options.SortColumn, 0);
   QVERIFY(w.Command("miFArrange0")->isChecked());
   QVERIFY(w.Command("pmLVArrange0")->isChecked());
 }
@@ -220,8 +220,8 @@ void MainWindowTest::CloseQuery() {
   const QString file = f.Path("sample.twl");
   WriteSample(S(file));
   f.Open(file);
-  f.g->ConfirmExit = confirmExit;
-  f.g->ConfirmSaveChanges = confirmSave;
+  f.g->Options.ConfirmExit = confirmExit;
+  f.g->Options.ConfirmSaveChanges = confirmSave;
   TLibObj& lib = f.window->Library();
   if (modified) {
     lib.Folders.Top(1)->Data()->Comments = "changed";
@@ -260,7 +260,7 @@ void MainWindowTest::MixedWidthsSurviveTabSwitches() {
   QVERIFY(w.panCol->isVisible() && !w.panTV->isVisible());
   w.SelectTab(2);
   QApplication::processEvents();
-  QCOMPARE(f.g->CollectionWidth, colWidth);
+  QCOMPARE(f.g->Layout.CollectionWidth, colWidth);
   QVERIFY(std::abs(w.Spt->sizes()[0] - colWidth) <= 4);
 }
 
@@ -399,7 +399,7 @@ void MainWindowTest::ReopenAndFavorites() {
   QCOMPARE(f.Questions.size(), size_t(1));
   QVERIFY(QString::fromStdString(f.Questions[0].Text).contains("\"" + file + "\""));
   // A favorite of the same path: Add to Favorites refuses with its caption.
-  f.g->FavoritesList.Add("My music=" + S(file));
+  f.g->Lists.FavoritesList.Add("My music=" + S(file));
   f.window->ApplyLoadedSettings();
   QMenu* favorites = f.window->Menu("miFavorites");
   QCOMPARE(favorites->actions().last()->text(), QString("My music"));
@@ -764,7 +764,7 @@ void MainWindowTest::StartLibraryIsKeptByItsWholePath() {
   // The settings keep the whole path, so the next start from any folder
   // opens the same library.
   QVERIFY(f.Restart());
-  QCOMPARE(f.g->CurrentLibrary->FileName, S(whole));
+  QCOMPARE(f.g->Document.Library->FileName, S(whole));
   QCOMPARE(f.g->Layout.Recent, std::vector<std::string>{S(whole)});
   InFolder(QDir::rootPath(), [&] {
     f.window->OpenStartLibrary({});

@@ -46,48 +46,48 @@ struct TProbe {
   std::function<void(TGlobalData&, const QString&)> Set;
 };
 
-TProbe Flag(bool TGlobalData::*option) {
-  return {[option](TGlobalData& g) { return QString(g.*option ? "1" : "0"); },
-          [option](TGlobalData& g, const QString& v) { g.*option = v == "1"; }};
+TProbe Flag(bool TOptions::*option) {
+  return {[option](TGlobalData& g) { return QString(g.Options.*option ? "1" : "0"); },
+          [option](TGlobalData& g, const QString& v) { g.Options.*option = v == "1"; }};
 }
 
-TProbe Path(std::string TGlobalData::*option) {
-  return {[option](TGlobalData& g) { return Q(g.*option); },
-          [option](TGlobalData& g, const QString& v) { g.*option = S(v); }};
+TProbe Path(std::string TWordLists::*option) {
+  return {[option](TGlobalData& g) { return Q(g.Lists.*option); },
+          [option](TGlobalData& g, const QString& v) { g.Lists.*option = S(v); }};
 }
 
 const std::map<QString, TProbe>& Probes() {
   static const std::map<QString, TProbe> probes = {
-      {"cbSave", Flag(&TGlobalData::SaveSettingsOnExit)},
-      {"cbOpen", Flag(&TGlobalData::LoadLast)},
-      {"cbMulti", Flag(&TGlobalData::MultiApps)},
-      {"cbAddLoc", Flag(&TGlobalData::AddLocationsToGlobals)},
-      {"cbAddCat", Flag(&TGlobalData::AddCategoriesToGlobals)},
-      {"cbAddTag", Flag(&TGlobalData::AddTagsToGlobals)},
-      {"cbSer", Flag(&TGlobalData::CheckSerial)},
-      {"cbFoldersOnly", Flag(&TGlobalData::FoldersOnly)},
-      {"cbShow", Flag(&TGlobalData::ShowIcons)},
-      {"cbSort", Flag(&TGlobalData::SortVolumes)},
-      {"cbDisableCtrls", Flag(&TGlobalData::DisableControls)},
-      {"cb_msg", Flag(&TGlobalData::ActionEndBeep)},
-      {"cb_findLocate", Flag(&TGlobalData::LocateMain)},
-      {"cb_confDelfile", Flag(&TGlobalData::ConfirmDeleteFile)},
-      {"cb_confDelfolder", Flag(&TGlobalData::ConfirmDeleteFolder)},
-      {"cb_confDelvol", Flag(&TGlobalData::ConfirmDeleteVolume)},
-      {"cb_confSave", Flag(&TGlobalData::ConfirmSaveChanges)},
-      {"cb_confExit", Flag(&TGlobalData::ConfirmExit)},
-      {"cb_confNew", Flag(&TGlobalData::ConfirmNew)},
-      {"cb_confRep", Flag(&TGlobalData::ConfirmReplace)},
-      {"cb_confReload", Flag(&TGlobalData::ConfirmReload)},
-      {"cb_confClose", Flag(&TGlobalData::ConfirmClose)},
-      {"cb_confDelCol", Flag(&TGlobalData::ConfirmDeleteCollection)},
-      {"cbK", {[](TGlobalData& g) { return QString::number(g.SizeUnit); },
-               [](TGlobalData& g, const QString& v) { g.SizeUnit = static_cast<uint8_t>(v.toInt()); }}},
-      {"edImg", Path(&TGlobalData::ImagesFile)},
-      {"edFav", Path(&TGlobalData::FavoritesFile)},
-      {"edLoc", Path(&TGlobalData::LocationsFile)},
-      {"edCat", Path(&TGlobalData::CategoriesFile)},
-      {"edTag", Path(&TGlobalData::TagsFile)},
+      {"cbSave", Flag(&TOptions::SaveSettingsOnExit)},
+      {"cbOpen", Flag(&TOptions::LoadLast)},
+      {"cbMulti", Flag(&TOptions::MultiApps)},
+      {"cbAddLoc", Flag(&TOptions::AddLocationsToGlobals)},
+      {"cbAddCat", Flag(&TOptions::AddCategoriesToGlobals)},
+      {"cbAddTag", Flag(&TOptions::AddTagsToGlobals)},
+      {"cbSer", Flag(&TOptions::CheckSerial)},
+      {"cbFoldersOnly", Flag(&TOptions::FoldersOnly)},
+      {"cbShow", Flag(&TOptions::ShowIcons)},
+      {"cbSort", Flag(&TOptions::SortVolumes)},
+      {"cbDisableCtrls", Flag(&TOptions::DisableControls)},
+      {"cb_msg", Flag(&TOptions::ActionEndBeep)},
+      {"cb_findLocate", Flag(&TOptions::LocateMain)},
+      {"cb_confDelfile", Flag(&TOptions::ConfirmDeleteFile)},
+      {"cb_confDelfolder", Flag(&TOptions::ConfirmDeleteFolder)},
+      {"cb_confDelvol", Flag(&TOptions::ConfirmDeleteVolume)},
+      {"cb_confSave", Flag(&TOptions::ConfirmSaveChanges)},
+      {"cb_confExit", Flag(&TOptions::ConfirmExit)},
+      {"cb_confNew", Flag(&TOptions::ConfirmNew)},
+      {"cb_confRep", Flag(&TOptions::ConfirmReplace)},
+      {"cb_confReload", Flag(&TOptions::ConfirmReload)},
+      {"cb_confClose", Flag(&TOptions::ConfirmClose)},
+      {"cb_confDelCol", Flag(&TOptions::ConfirmDeleteCollection)},
+      {"cbK", {[](TGlobalData& g) { return QString::number(g.Options.SizeUnit); },
+               [](TGlobalData& g, const QString& v) { g.Options.SizeUnit = static_cast<uint8_t>(v.toInt()); }}},
+      {"edImg", Path(&TWordLists::ImagesFile)},
+      {"edFav", Path(&TWordLists::FavoritesFile)},
+      {"edLoc", Path(&TWordLists::LocationsFile)},
+      {"edCat", Path(&TWordLists::CategoriesFile)},
+      {"edTag", Path(&TWordLists::TagsFile)},
   };
   return probes;
 }
@@ -95,7 +95,7 @@ const std::map<QString, TProbe>& Probes() {
 std::map<QString, QString> OptionValues(TGlobalData& g) {
   std::map<QString, QString> values;
   for (const auto& [name, probe] : Probes()) values[name] = probe.Get(g);
-  values["NewLineSeparator"] = Q(g.NewLineSeparator);
+  values["NewLineSeparator"] = Q(g.Options.NewLineSeparator);
   return values;
 }
 
@@ -297,7 +297,7 @@ void OptionsTest::SeparatorConversions() {
   QFETCH(int, reopenEntry);
   QFETCH(QString, reopenText);
   TWindowFixture f;
-  f.g->NewLineSeparator = S(before);
+  f.g->Options.NewLineSeparator = S(before);
   int entry = -2, entryAgain = -2;
   QString text, textAgain;
   WhenShownInTurn<TfrmOptions>({[&](TfrmOptions* d) {
@@ -319,24 +319,24 @@ void OptionsTest::SeparatorConversions() {
   f.window->EditOptions();
   QCOMPARE(entry, shownEntry);
   QCOMPARE(text, shownText);
-  QCOMPARE(Q(f.g->NewLineSeparator), after);
+  QCOMPARE(Q(f.g->Options.NewLineSeparator), after);
   f.window->EditOptions();
   QCOMPARE(entryAgain, reopenEntry);
   QCOMPARE(textAgain, reopenText);
-  QCOMPARE(Q(f.g->NewLineSeparator), after);
+  QCOMPARE(Q(f.g->Options.NewLineSeparator), after);
 }
 
 void OptionsTest::DefaultsThenCancelKeepsTheDefaults() {
   TWindowFixture f;
   TGlobalData& g = *f.g;
-  g.ConfirmExit = false;
-  g.ConfirmDeleteCollection = false;
-  g.SizeUnit = 2;
-  g.FoldersOnly = true;
-  g.NewLineSeparator = " | ";
-  g.LanguageName = "Deutsch";
-  g.PrintFontName = "Serif";
-  g.FavoritesFile = "/lists/fav.txt";
+  g.Options.ConfirmExit = false;
+  g.Options.ConfirmDeleteCollection = false;
+  g.Options.SizeUnit = 2;
+  g.Options.FoldersOnly = true;
+  g.Options.NewLineSeparator = " | ";
+  g.Options.LanguageName = "Deutsch";
+  g.Options.PrintFontName = "Serif";
+  g.Lists.FavoritesFile = "/lists/fav.txt";
   bool shownDefaults = false;
   WhenShown<TfrmOptions>([&](TfrmOptions* d) {
     QCOMPARE(d->cbK->currentIndex(), 2);
@@ -349,15 +349,15 @@ void OptionsTest::DefaultsThenCancelKeepsTheDefaults() {
   });
   f.window->EditOptions();
   QVERIFY(shownDefaults);
-  QVERIFY(g.ConfirmExit);
-  QVERIFY(g.ConfirmDeleteCollection);
-  QCOMPARE(g.SizeUnit, uint8_t(0));
-  QVERIFY(!g.FoldersOnly);
-  QCOMPARE(g.NewLineSeparator, std::string(";"));
-  QVERIFY(g.LanguageName.empty());
+  QVERIFY(g.Options.ConfirmExit);
+  QVERIFY(g.Options.ConfirmDeleteCollection);
+  QCOMPARE(g.Options.SizeUnit, uint8_t(0));
+  QVERIFY(!g.Options.FoldersOnly);
+  QCOMPARE(g.Options.NewLineSeparator, std::string(";"));
+  QVERIFY(g.Options.LanguageName.empty());
   // Neither the print settings nor the list files set already.
-  QCOMPARE(g.PrintFontName, std::string("Serif"));
-  QCOMPARE(g.FavoritesFile, std::string("/lists/fav.txt"));
+  QCOMPARE(g.Options.PrintFontName, std::string("Serif"));
+  QCOMPARE(g.Lists.FavoritesFile, std::string("/lists/fav.txt"));
 }
 
 void OptionsTest::OkRebuildsFavoritesAndPictures() {
@@ -379,10 +379,10 @@ void OptionsTest::OkRebuildsFavoritesAndPictures() {
 
   // The favorites file in use, in a folder of its own.
   QDir().mkpath(f.Path("lists"));
-  g.FavoritesFile = S(f.Path("lists/Favorites.txt"));
+  g.Lists.FavoritesFile = S(f.Path("lists/Favorites.txt"));
   QFile(f.Path("lists/Favorites.txt")).open(QIODevice::WriteOnly);
   // A favorite reached the list but not the menu yet.
-  g.FavoritesList.Add("Music=/lib/music.twl");
+  g.Lists.FavoritesList.Add("Music=/lib/music.twl");
   QVERIFY(!FavoriteCaptions(*f.window).contains("Music"));
 
   bool browsedFromCheckBox = false;
@@ -399,7 +399,7 @@ void OptionsTest::OkRebuildsFavoritesAndPictures() {
     QCheckBox* save = Child<QCheckBox>(d, "cbSave");
     save->setFocus();
     QTest::keyClick(save, Qt::Key_F4);
-    browsedFromCheckBox = d->edFav->text() != Q(g.FavoritesFile);
+    browsedFromCheckBox = d->edFav->text() != Q(g.Lists.FavoritesFile);
     d->pcOptions->setCurrentIndex(5);
     d->edFav->setFocus();
     QTest::keyClick(d->edFav, Qt::Key_F4);
@@ -409,10 +409,10 @@ void OptionsTest::OkRebuildsFavoritesAndPictures() {
   f.window->EditOptions();
   QVERIFY(!browsedFromCheckBox);
   QCOMPARE(startedWith, f.Path("lists"));
-  QCOMPARE(Q(g.FavoritesFile), otherFavorites);
+  QCOMPARE(Q(g.Lists.FavoritesFile), otherFavorites);
   // The menu comes from the favorites in memory, not from the new file.
   QCOMPARE(FavoriteCaptions(*f.window), QStringList{"Music"});
-  QCOMPARE(Lines(g.FavoritesList), QStringList{"Music=/lib/music.twl"});
+  QCOMPARE(Lines(g.Lists.FavoritesList), QStringList{"Music=/lib/music.twl"});
   QCOMPARE(f.window->Pictures().CollectionCount(), 3);
 }
 
@@ -499,10 +499,10 @@ void OptionsTest::TagListEditor() {
   QFETCH(QStringList, after);
   TWindowFixture f;
   TGlobalData& g = *f.g;
-  g.TagsList.Clear();
-  g.TagsList.Add("Title=Titel");
-  g.TagsList.Add("Artist=Interpret");
-  const QStringList before = Lines(g.TagsList);
+  g.Lists.TagsList.Clear();
+  g.Lists.TagsList.Add("Title=Titel");
+  g.Lists.TagsList.Add("Artist=Interpret");
+  const QStringList before = Lines(g.Lists.TagsList);
 
   QStringList shown, added;
   bool keyFixed = false, stayedOpen = false, listKept = false;
@@ -530,7 +530,7 @@ void OptionsTest::TagListEditor() {
     Child<QPushButton>(d, "OKBtn")->click();
     if (refused) {
       stayedOpen = d->isVisible();
-      listKept = Lines(g.TagsList) == before;
+      listKept = Lines(g.Lists.TagsList) == before;
       // The refused row is the current one. (The offscreen platform gives
       // the activation back only when asked.)
       QApplication::setActiveWindow(d);
@@ -553,7 +553,7 @@ void OptionsTest::TagListEditor() {
   } else {
     QVERIFY(f.Messages.empty());
   }
-  QCOMPARE(Lines(g.TagsList), after);
+  QCOMPARE(Lines(g.Lists.TagsList), after);
 
   // Cancel takes nothing back.
   WhenShown<TfrmTags>([&](TfrmTags* d) {
@@ -561,7 +561,7 @@ void OptionsTest::TagListEditor() {
     Child<QPushButton>(d, "CancelBtn")->click();
   });
   f.window->EditTags();
-  QCOMPARE(Lines(g.TagsList), after);
+  QCOMPARE(Lines(g.Lists.TagsList), after);
 }
 
 void OptionsTest::PickListGivesTheCheckedNames() {

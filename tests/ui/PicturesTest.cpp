@@ -31,13 +31,13 @@ void PicturesTest::FileTypesAreLookedUpOncePerExtension() {
   const int txt = pictures.FileIconIndex("CD\\docs\\a.txt");
   QVERIFY(txt > TPictures::Program);
   QCOMPARE(pictures.FileIconIndex("CD\\other\\B.TXT"), txt);  // the extension, whatever its case
-  QCOMPARE(g.IconCache.size(), size_t(1));
+  QCOMPARE(pictures.CachedTypes(), size_t(1));
   const int mp3 = pictures.FileIconIndex("song.mp3");
   QVERIFY(mp3 != txt);
   QCOMPARE(pictures.FileIconIndex("SETUP.EXE"), int(TPictures::Program));
   QCOMPARE(pictures.FileIconIndex("run.com"), int(TPictures::Program));
   QVERIFY(!pictures.Icon(mp3).isNull());
-  g.ShowIcons = false;
+  g.Options.ShowIcons = false;
   QCOMPARE(pictures.FileIconIndex("song.mp3"), int(TPictures::PlainFile));
 }
 
@@ -87,7 +87,7 @@ void PicturesTest::ImagesFileGivesTheCollectionPictures() {
   }
   TNullHost host;
   TGlobalData g(host, dir.path().toStdString() + "/");
-  g.ImagesFile = file.toStdString();
+  g.Lists.ImagesFile = file.toStdString();
   TPictures pictures(g);
   const std::vector<QIcon> read = ReadImageList(file);
   QCOMPARE(int(read.size()), images);

@@ -292,7 +292,7 @@ void PrintCoverTest::resetDataFollowsTheMainWindow() {
   for (const QString& name : commands) QVERIFY2(w.Command(name)->isEnabled(), qPrintable(name));
 
   const QString bottom =
-      Q(FormatDate(40000)) + " " + Q(FormatSize(f.g->SizeUnit, 7168, f.g->TextFormat())) + " bytes";
+      Q(FormatDate(40000)) + " " + Q(FormatSize(f.g->Options.SizeUnit, 7168, f.g->TextFormat())) + " bytes";
   bool shownOnce = false;
   WhenShown<TfrmPrintCover>([&](TfrmPrintCover* cover) {
     shownOnce = true;
@@ -346,16 +346,16 @@ void PrintCoverTest::zoomChoicesAndLayouts() {
   QVERIFY(Dark(PageImage(*cover.Preview, 1), 362, 1290));
   cover.cbZoom->setCurrentIndex(1);
   cover.reject();
-  QCOMPARE(f.g->PrintZoom, 1);
+  QCOMPARE(f.g->Options.PrintZoom, 1);
 }
 
 void PrintCoverTest::fontComesFromAndGoesBackToTheSettings() {
   TWindowFixture f;
   TGlobalData& g = *f.g;
-  g.PrintFontName = "DejaVu Serif";
-  g.PrintFontSize = 12;
-  g.PrintFontColor = 0x0000ff;  // red, as 0x00BBGGRR
-  g.PrintFontStyle = {true, false, false, false};
+  g.Options.PrintFontName = "DejaVu Serif";
+  g.Options.PrintFontSize = 12;
+  g.Options.PrintFontColor = 0x0000ff;  // red, as 0x00BBGGRR
+  g.Options.PrintFontStyle = {true, false, false, false};
   TfrmPrintCover& cover = PrintCoverWindow(*f.window);
   QCOMPARE(cover.PrintFont().family(), QStringLiteral("DejaVu Serif"));
   QCOMPARE(cover.PrintFont().pointSize(), 12);
@@ -368,18 +368,18 @@ void PrintCoverTest::fontComesFromAndGoesBackToTheSettings() {
   chosen.setItalic(true);
   cover.SetPrintFont(chosen, QColor(0, 0, 255));
   cover.reject();
-  QCOMPARE(g.PrintFontName, std::string("DejaVu Sans"));
-  QCOMPARE(g.PrintFontSize, 9);
-  QCOMPARE(g.PrintFontColor, 0xff0000);
-  QCOMPARE(g.PrintFontStyle, (std::array<bool, 4>{false, true, false, false}));
+  QCOMPARE(g.Options.PrintFontName, std::string("DejaVu Sans"));
+  QCOMPARE(g.Options.PrintFontSize, 9);
+  QCOMPARE(g.Options.PrintFontColor, 0xff0000);
+  QCOMPARE(g.Options.PrintFontStyle, (std::array<bool, 4>{false, true, false, false}));
 }
 
 void PrintCoverTest::defaultFontIsInstalledAndReadable() {
   // Nothing stored, and a stored font this system does not have.
   for (const char* stored : {"", "No Such Typeface Anywhere"}) {
     TWindowFixture f;
-    f.g->PrintFontName = stored;
-    f.g->PrintFontSize = 6;
+    f.g->Options.PrintFontName = stored;
+    f.g->Options.PrintFontSize = 6;
     TfrmPrintCover& cover = PrintCoverWindow(*f.window);
     const QFont font = cover.PrintFont();
     QVERIFY2(QFontDatabase::hasFamily(font.family()), qPrintable(font.family()));

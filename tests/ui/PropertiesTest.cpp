@@ -118,9 +118,9 @@ void AddSample(TWindowFixture& f) {
   File(lib, Folder(lib, music, "deep"), "d.txt", 4, {}, {}, "Old");
   File(lib, discM, "x.txt", 5);
   lib.Modified = false;
-  f.g->TagsList.Clear();
-  for (const char* line : {"Album=Album", "Artist=Artist", "Genre=Genre"}) f.g->TagsList.Add(line);
-  f.g->SizeUnit = 0;
+  f.g->Lists.TagsList.Clear();
+  for (const char* line : {"Album=Album", "Artist=Artist", "Genre=Genre"}) f.g->Lists.TagsList.Add(line);
+  f.g->Options.SizeUnit = 0;
 }
 
 TFolderNode* Node(TLibObj& lib, const QString& path) {
@@ -492,7 +492,7 @@ void PropertiesTest::VolumeRenameResortsTheVolumes() {
   QAbstractItemModelTester tester(w.tvNodes->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
   AddSample(f);
   TLibObj& lib = w.Library();
-  f.g->SortVolumes = false;
+  f.g->Options.SortVolumes = false;
   TFolderNode* discM = Node(lib, "Disc M");
   w.SelectFolderNode(discM);
   // The workers are still counting when OK writes: it waits for them.

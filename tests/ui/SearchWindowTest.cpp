@@ -78,7 +78,7 @@ QStringList Texts(const QAbstractItemModel* model, int column) {
 QStringList Shown(const QAbstractItemModel* model) { return Texts(model, scFullName); }
 
 QStringList EngineRows(TGlobalData& g, const TSearchCriteria& c) {
-  TSearch search(*g.CurrentLibrary, TSearchSettings{0, false, {}});
+  TSearch search(*g.Document.Library, TSearchSettings{0, false, {}});
   TSilentSink sink;
   TOperation op(sink, g.Messages());
   const TSearchResult result = search.Run(c, op);
@@ -393,7 +393,7 @@ void SearchWindowTest::savedSearchRoundTrip() {
 void SearchWindowTest::replaceAsksAndKeepsOldValuesShown() {
   TWindowTest t;
   TfrmSearch& s = *t.search;
-  t.g->ConfirmReplace = true;
+  t.g->Options.ConfirmReplace = true;
   s.edType->setText("mp3");
   s.cbrepcat->setChecked(true);
   s.edrepCat->setEditText("Sorted");
@@ -674,7 +674,7 @@ void SearchWindowTest::aStoppedReplaceChangesNothing() {
     File(lib, crowded, name, i);
   }
   lib.Modified = false;
-  t.g->ConfirmReplace = false;
+  t.g->Options.ConfirmReplace = false;
   TfrmSearch& s = *t.search;
   s.cbrepcat->setChecked(true);
   s.edrepCat->setEditText("Sorted");

@@ -155,7 +155,7 @@ void TranslatorTest::exportedTextsMakeALanguage() {
   QCOMPARE(Shown(f), (QStringList{"&Nuovo", "&Biblioteca", QString::fromUtf8("Caricamento:"), "Dimensione",
                                   "&Volume (it)", "&Generale", "Salva", "&Inserisci dopo", "Nuovo volume", "&Titolo:",
                                   "Operazione annullata", "Caricare \"%s\"?"}));
-  QCOMPARE(f.g->LanguageName, std::string("Italiano"));
+  QCOMPARE(f.g->Options.LanguageName, std::string("Italiano"));
   QCOMPARE(v.Translator().HelpPage(), Q(InstalledFolder("manual")) + "index.html");
   // A window made after the language was chosen gets it when it shows.
   auto* late = new QDialog(&v);
@@ -168,7 +168,7 @@ void TranslatorTest::exportedTextsMakeALanguage() {
 
   v.Command("miLoadOriginalLanguage")->trigger();
   QCOMPARE(Shown(f), original);
-  QCOMPARE(f.g->LanguageName, std::string("OriginalLanguage.bab"));
+  QCOMPARE(f.g->Options.LanguageName, std::string("OriginalLanguage.bab"));
 
   LanguageEntry(v, QString::fromUtf8("Fran\xC3\xA7" "ais"))->trigger();
   QCOMPARE(v.Command("miOpen")->text(), QString::fromUtf8("&Ouvrir\xC2\xA0\xC3\xA0"));

@@ -221,7 +221,7 @@ void VolumeDialogsTest::AddRecordsTreeListCountsAndRemembers() {
   QCOMPARE(music->Item(0)->Data()->Kind, static_cast<int32_t>(ckVolume));
   QCOMPARE(Q(music->Item(0)->Text), QString("tree"));
   QCOMPARE(v->ColNode, music->Item(0));
-  QCOMPARE(f.g->FoldersOnly, foldersOnly);
+  QCOMPARE(f.g->Options.FoldersOnly, foldersOnly);
 
   // Remembered in the settings store ...
   TRegStore& store = f.g->Registry();
@@ -344,7 +344,7 @@ void VolumeDialogsTest::StopHalfwayKeepsWhatWasRecorded() {
   TLibObj& lib = w.Library();
   // The option to disable the views during long operations is on: a scan
   // apart from the library leaves them usable anyway.
-  f.g->DisableControls = true;
+  f.g->Options.DisableControls = true;
   // A small volume to browse while the big one is added.
   TAddVolumeRequest small;
   small.Folder = S(SmallTree(f, "small"));
@@ -445,7 +445,7 @@ void VolumeDialogsTest::DuplicateSerialQuestion() {
   TWindowFixture f;
   TMainWindow& w = *f.window;
   TLibObj& lib = w.Library();
-  f.g->CheckSerial = checkSerial;
+  f.g->Options.CheckSerial = checkSerial;
   const QString tree = SmallTree(f, "tree");
   w.AddVolumeDialog().Media = FakeMedia(f, "CAFE0001");
   AddThroughDialog(f, tree, "First");
@@ -562,10 +562,10 @@ void VolumeDialogsTest::CategoriesThroughTheTextEditor() {
   QFETCH(QStringList, result);
   TWindowFixture f;
   TMainWindow& w = *f.window;
-  f.g->CategoriesFile = S(f.Path("lists/Categories.txt"));
-  f.g->CategoriesList.Clear();
-  f.g->CategoriesList.Add("Older");
-  f.g->CategoriesList.Add("Old");
+  f.g->Lists.CategoriesFile = S(f.Path("lists/Categories.txt"));
+  f.g->Lists.CategoriesList.Clear();
+  f.g->Lists.CategoriesList.Add("Older");
+  f.g->Lists.CategoriesList.Add("Old");
   QVERIFY(w.Command("miCategories")->isEnabled());
   QVERIFY(w.Command("tbCat")->isEnabled());
   bool shown = false;
@@ -581,7 +581,7 @@ void VolumeDialogsTest::CategoriesThroughTheTextEditor() {
   w.Command("miCategories")->trigger();
   QVERIFY(shown);
   QStringList list;
-  for (const std::string& c : f.g->CategoriesList) list << Q(c);
+  for (const std::string& c : f.g->Lists.CategoriesList) list << Q(c);
   QCOMPARE(list, result);
   // The file waits for the settings to be saved.
   QVERIFY(!QFileInfo::exists(f.Path("lists/Categories.txt")));
@@ -601,9 +601,9 @@ void VolumeDialogsTest::OrganizeFavorites() {
   TWindowFixture f;
   TMainWindow& w = *f.window;
   const QString file = f.Path("favs/Favorites.txt");
-  f.g->FavoritesFile = S(file);
-  f.g->FavoritesList.Clear();
-  f.g->FavoritesList.Add("Music=/lib/music.twl");
+  f.g->Lists.FavoritesFile = S(file);
+  f.g->Lists.FavoritesList.Clear();
+  f.g->Lists.FavoritesList.Add("Music=/lib/music.twl");
   f.Answers.push_back(create ? TMsgAnswer::OK : TMsgAnswer::Cancel);
   bool shown = false;
   WhenShown<TTextEditor>([&](TTextEditor* d) {
@@ -623,7 +623,7 @@ void VolumeDialogsTest::OrganizeFavorites() {
   for (qsizetype i = 3; i < actions.size(); ++i)
     if (!actions[i]->isSeparator()) entries << actions[i]->text();
   if (!create) {
-    QCOMPARE(f.g->FavoritesList.Count(), 1);
+    QCOMPARE(f.g->Lists.FavoritesList.Count(), 1);
     return;
   }
   QFile written(file);
