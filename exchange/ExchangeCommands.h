@@ -1,6 +1,11 @@
 // The text exchange commands: import delimited text into a library and
 // export a library's entries as delimited text, each a request in and an
 // outcome out, on whatever thread the caller runs them.
+//
+// Requests and outcomes are plain records that own copies of what they
+// carry (the nodes they name belong to the library): made on one thread,
+// they go to another only with the work itself, as the window's runner
+// hands them to its worker and back once the worker has ended.
 #pragma once
 
 #include "base/TextUtils.h"

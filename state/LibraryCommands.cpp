@@ -13,10 +13,9 @@ TOpenOutcome Read(TLibObj& lib, const TOpenRequest& request, bool merge, TOperat
     outcome.End = TCommandOutcome::TEnd::Canceled;
     return outcome;
   }
-  if (std::string missing = MissingLibraryText(request.File, op.Texts()); !missing.empty()) {
-    outcome.End = TCommandOutcome::TEnd::Failed;
+  if (!TLibObj::LibraryFileExists(request.File)) {
     outcome.NotFound = true;
-    outcome.Error = std::move(missing);
+    RunCaptured(outcome, op.Texts(), [&] { throw EError("errFNF", {request.File}); });
     return outcome;
   }
   outcome.Started = true;

@@ -3,6 +3,11 @@
 // the operation context they are given and ask their questions through the
 // operation, so the window runs them on its worker and the command-line
 // tool on its own thread alike.
+//
+// Requests and outcomes are plain records that own copies of what they
+// carry (the nodes they name belong to the library): made on one thread,
+// they go to another only with the work itself, as the window's runner
+// hands them to its worker and back once the worker has ended.
 #pragma once
 
 #include <string>

@@ -3,6 +3,11 @@
 // that keeps its library readable while the walk runs (the window): the walk
 // into a library of its own on any thread, then the splice on the thread
 // that owns the library.
+//
+// Requests and outcomes are plain records that own copies of what they
+// carry (the nodes they name belong to the library): made on one thread,
+// they go to another only with the work itself, as the window's runner
+// hands them to its worker and back once the worker has ended.
 #pragma once
 
 #include <cstdint>

@@ -15,7 +15,8 @@
 namespace tw::test {
 namespace {
 
-// Answers every question of an operation with one answer.
+// Answers every question of an operation with one answer; used on the
+// test's thread only.
 class TAnswerSink : public TOperationSink {
  public:
   TMsgAnswer Answer = TMsgAnswer::Yes;
