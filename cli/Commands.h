@@ -56,6 +56,8 @@ TTreeNode<TLibFolder>* RequireLibraryPath(const TLibObj& lib, const std::string&
 
 // Opens a library only to read it.
 TLibObj& OpenForReading(TGlobalData& g, TCliHost& host, const std::string& file);
+// Adds a library file's volumes and collections to the open library.
+void MergeLibraryFile(TGlobalData& g, TCliHost& host, const std::string& file);
 // Takes the writer's lock on the library, then opens it; with `create` a
 // missing file is a new, empty library to be saved there.
 TLibObj& OpenForWriting(TGlobalData& g, TCliHost& host, const std::string& file, bool create);

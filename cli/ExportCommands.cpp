@@ -8,7 +8,7 @@
 #include "cli/CliHost.h"
 #include "cli/Commands.h"
 #include "core/LibClasses.h"
-#include "exchange/Export.h"
+#include "exchange/ExchangeCommands.h"
 #include "exchange/Search.h"
 #include "state/Globals.h"
 
@@ -139,8 +139,11 @@ int CmdExport(TGlobalData& g, TCliHost& host, const TArgs& a) {
   TLibObj& lib = OpenForReading(g, host, pos[0]);
   TExportSourceData source =
       fromSearch ? SearchSource(g, lib, a, std::move(criteria), sorts) : ParseSource(lib, a.Values("--source"));
-  TExport exporter(g, std::move(options), std::move(source));
-  if (!exporter.Run()) throw EError(exporter.ErrorText());
+  TGlobalOperation run(g);
+  const TExportOutcome outcome =
+      TextExportCommand(lib, {.Options = std::move(options), .Source = std::move(source), .Format = g.TextFormat()}, run);
+  CloseExport(lib, run);
+  if (!outcome.Done()) throw EError(outcome.Error);
   return 0;
 }
 

@@ -7,7 +7,7 @@
 #include "cli/CliHost.h"
 #include "cli/Commands.h"
 #include "core/LibClasses.h"
-#include "exchange/Import.h"
+#include "exchange/ExchangeCommands.h"
 #include "state/Globals.h"
 
 namespace tw::cli {
@@ -47,9 +47,15 @@ int CmdImport(TGlobalData& g, TCliHost& host, const TArgs& a) {
   if (const TFileInput in(options.FileName); !in.Ok())
     throw EError(Format(g.GetText("errReadFolder"), {options.FileName, in.ErrorText()}));
   RefuseInputAsOutput(file, options.FileName);
-  OpenForWriting(g, host, file, true);
+  TLibObj& lib = OpenForWriting(g, host, file, true);
   LoadHandlerTable(g);
-  const TImportResult result = RunTextImport(g, options);
+  TImportOutcome outcome;
+  {
+    TGlobalOperation run(g);
+    outcome = TextImportCommand(lib, {.Options = options, .SortVolumes = g.Options.SortVolumes}, run);
+  }
+  MergeImportLists(g, outcome.Result);
+  const TImportResult& result = outcome.Result;
   if (result.Failed && result.Recorded == 0) return 1;
   SaveLibraryFile(g, host, file);
   if (result.Errors > 0) {

@@ -175,8 +175,7 @@ int CmdMerge(TGlobalData& g, TCliHost& host, const TArgs& a) {
   Expect(a, 2, SIZE_MAX);
   OpenForWriting(g, host, a.Positional()[0], false);
   for (size_t i = 1; i < a.Positional().size(); ++i) {
-    OpenLibraryCommand(g, a.Positional()[i], true, true);
-    if (host.ErrorShown) throw EReported{};
+    MergeLibraryFile(g, host, a.Positional()[i]);
   }
   SaveLibraryFile(g, host, a.Positional()[0]);
   return 0;

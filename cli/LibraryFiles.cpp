@@ -34,13 +34,33 @@ std::string NearestLibraryPath(const TLibObj& lib, std::string path) {
   return found;
 }
 
+// Open or merge: "File not found" is shown and ends the tool; the names
+// the file brought go into the global lists, also when the read failed.
+void ReadLibraryFile(TGlobalData& g, TCliHost& host, const std::string& file, bool merge) {
+  TLibObj& lib = *g.Document.Library;
+  TOpenOutcome outcome;
+  {
+    TGlobalOperation run(g);
+    const TOpenRequest request{.File = file, .Confirm = merge, .SortVolumes = g.Options.SortVolumes};
+    outcome = merge ? MergeCommand(lib, request, run) : OpenCommand(lib, request, run);
+  }
+  if (outcome.NotFound) {
+    host.ShowMessage(outcome.Error, TMsgKind::Error);
+    throw EReported{};
+  }
+  if (outcome.Started) MergeLibraryLists(g, lib);
+  outcome.Raise();
+  if (host.ErrorShown) throw EReported{};
+}
+
 }  // namespace
 
 TLibObj& OpenForReading(TGlobalData& g, TCliHost& host, const std::string& file) {
-  OpenLibraryCommand(g, file, false, false);
-  if (host.ErrorShown) throw EReported{};  // "File not found" was shown
+  ReadLibraryFile(g, host, file, false);
   return *g.Document.Library;
 }
+
+void MergeLibraryFile(TGlobalData& g, TCliHost& host, const std::string& file) { ReadLibraryFile(g, host, file, true); }
 
 TLibObj& OpenForWriting(TGlobalData& g, TCliHost& host, const std::string& file, bool create) {
   TLibObj& lib = *g.Document.Library;
@@ -55,8 +75,15 @@ TLibObj& OpenForWriting(TGlobalData& g, TCliHost& host, const std::string& file,
 void SaveLibraryFile(TGlobalData& g, TCliHost& host, const std::string& file) {
   // The work a Ctrl+C could stop is done: from here on it would only lose it.
   host.IgnoreStop = true;
-  SaveLibraryCommand(g, file);
+  TLibObj& lib = *g.Document.Library;
+  TSaveOutcome outcome;
+  {
+    TGlobalOperation run(g);
+    outcome = SaveCommand(lib, {.File = file}, run);
+  }
+  if (outcome.Done()) lib.ApplySave(outcome.Saved);
   host.IgnoreStop = false;
+  outcome.Raise();
   if (host.ErrorShown) throw EReported{};
 }
 

@@ -85,13 +85,19 @@ int CmdAdd(TGlobalData& g, TCliHost& host, const TArgs& a) {
   ReadSharedOptions(a, request);
   request.Serial = GetVolumeInfo(request.Folder, kVolumeSerial);
 
-  OpenForWriting(g, host, file, true);
+  TLibObj& lib = OpenForWriting(g, host, file, true);
   LoadHandlerTable(g);
+  request.Handlers = HandlerSnapshot(g);
   host.AnswerYes = a.Has("--allow-duplicate-serial");
-  TScanResult result;
-  AddVolumeCommand(g, request, &result);  // a declined duplicate serial ends here, saving nothing
+  TAddOutcome outcome;
+  {
+    TGlobalOperation run(g);
+    outcome = AddCommand(lib, {.Volume = request, .CheckSerial = g.Options.CheckSerial, .SortVolumes = g.Options.SortVolumes}, run);
+  }
+  MergeFoundNames(g, outcome.Result.TagNames);
+  outcome.Raise();  // a declined duplicate serial ends here, saving nothing
   host.AnswerYes = true;
-  return Finish(g, host, file, result.Unreadable);
+  return Finish(g, host, file, outcome.Result.Unreadable);
 }
 
 
@@ -112,9 +118,15 @@ int CmdUpdate(TGlobalData& g, TCliHost& host, const TArgs& a) {
   TLibObj& lib = OpenForWriting(g, host, file, false);
   TFolderNode* selected = RequireLibraryPath(lib, a.Positional()[1]);
   LoadHandlerTable(g);
-  TScanResult result;
-  UpdateVolumeCommand(g, selected, request, &result);
-  return Finish(g, host, file, result.Unreadable);
+  request.Handlers = HandlerSnapshot(g);
+  TUpdateOutcome outcome;
+  {
+    TGlobalOperation run(g);
+    outcome = UpdateCommand(lib, selected, request, run);
+  }
+  MergeFoundNames(g, outcome.Result.TagNames);
+  outcome.Raise();
+  return Finish(g, host, file, outcome.Result.Unreadable);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "base/Messages.h"
 #include "base/Operation.h"
 #include "base/TextUtils.h"
+#include "exchange/ExchangeCommands.h"
 #include "state/Globals.h"
 
 namespace tw {
@@ -407,8 +408,7 @@ bool TExport::Export() {
 
 bool TExport::Run(TLibObj& lib, TOperation& op) {
   const bool ok = Export(op);
-  lib.RecountTotals();
-  op.End(op.Text("msgsExported", {lib.FileName}));
+  CloseExport(lib, op);
   return ok;
 }
 

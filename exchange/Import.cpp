@@ -24,6 +24,7 @@
 #include "core/LibClasses.h"
 #include "core/LibFile.h"
 #include "exchange/DelimitedReader.h"
+#include "exchange/ExchangeCommands.h"
 #include "exchange/Export.h"
 #include "state/Globals.h"
 
@@ -661,20 +662,10 @@ TImportResult TTextImport::Import(TLibObj& lib, TOperation& op) {
 }
 
 TImportResult RunTextImport(TGlobalData& globals, const TImportOptions& options, TOperation& op) {
-  TLibObj& lib = *globals.Document.Library;
-  TImportResult result = TTextImport(options).Import(lib, op);
-  if (globals.Options.AddCategoriesToGlobals)
-    for (const std::string& category : result.NewCategories) AddUnique(globals.Lists.CategoriesList, nullptr, category);
-  if (globals.Options.AddLocationsToGlobals)
-    for (const std::string& location : result.NewLocations) AddUnique(globals.Lists.LocationsList, nullptr, location);
-  // The closing steps report as one more bracket without a bar.
-  TProgressScope closing(op, std::string(), 0);
-  lib.RecountTotals();
-  if (globals.Options.SortVolumes) lib.SortVolumes();
-  lib.Modified = true;
+  TImportOutcome outcome = TextImportCommand(*globals.Document.Library, {options, globals.Options.SortVolumes}, op);
+  MergeImportLists(globals, outcome.Result);
   globals.AddingVolume = false;
-  closing.Close(op.Text("msgsAdded", {lib.FileName}));
-  return result;
+  return std::move(outcome.Result);
 }
 
 TImportResult RunTextImport(TGlobalData& globals, const TImportOptions& options) {

@@ -4,6 +4,8 @@
 #include "base/Error.h"
 #include "base/FileUtils.h"
 #include "state/Globals.h"
+#include "state/LibraryCommands.h"
+#include "state/VolumeCommands.h"
 
 namespace tw {
 
@@ -30,31 +32,25 @@ void MergeLibraryLists(TGlobalData& g, const TLibObj& lib) {
 }
 
 void OpenLibraryCommand(TGlobalData& g, const std::string& file, bool merge, bool confirm) {
-  if (confirm) {
-    const std::string question = Format(g.GetText(merge ? "confImport" : "confLoad"), {file});
-    if (g.Host().Ask(question, TMsgButtons::OKCancel, TMsgKind::Confirmation) != TMsgAnswer::OK) return;
-  }
-  if (!TLibObj::LibraryFileExists(file)) {
-    g.Host().ShowMessage(Format(g.GetText("errFNF"), {file}), TMsgKind::Error);
-    return;
-  }
   TGlobalOperation run(g);
   TLibObj& lib = *g.Document.Library;
-  struct TLists {
-    TGlobalData& G;
-    TLibObj& Lib;
-    ~TLists() { MergeLibraryLists(G, Lib); }  // also what a stopped load read
-  } lists{g, lib};
-  lib.OpenLibrary(file, merge, run, g.Options.SortVolumes);
+  const TOpenRequest request{.File = file, .Confirm = confirm, .SortVolumes = g.Options.SortVolumes};
+  const TOpenOutcome outcome = merge ? MergeCommand(lib, request, run) : OpenCommand(lib, request, run);
+  if (outcome.NotFound) {
+    g.Host().ShowMessage(outcome.Error, TMsgKind::Error);
+    return;
+  }
+  if (outcome.Started) MergeLibraryLists(g, lib);  // also what a stopped load read
+  outcome.Raise();
 }
 
 void SaveLibraryCommand(TGlobalData& g, const std::string& file, bool askReplace) {
-  if (askReplace && TLibObj::LibraryFileExists(file)) {
-    const std::string question = Format(g.GetText("confReplace"), {file});
-    if (g.Host().Ask(question, TMsgButtons::OKCancel, TMsgKind::Confirmation) != TMsgAnswer::OK) return;
-  }
   TGlobalOperation run(g);
-  g.Document.Library->SaveLibrary(file, run);
+  TLibObj& lib = *g.Document.Library;
+  const TSaveOutcome outcome =
+      askReplace ? SaveAsCommand(lib, {.File = file}, run) : SaveCommand(lib, {.File = file}, run);
+  if (outcome.Done()) lib.ApplySave(outcome.Saved);
+  outcome.Raise();
 }
 
 TMsgAnswer AskSaveChanges(TGlobalData& g, const std::function<void()>& save) {
@@ -71,36 +67,24 @@ std::string SaveChangesQuestion(const TGlobalData& g) {
 }
 
 TFolderNode* AddVolumeCommand(TGlobalData& g, TAddVolumeRequest request, TScanResult* result) {
-  TLibObj& lib = *g.Document.Library;
   if (!request.Handlers) request.Handlers = HandlerSnapshot(g);
-  const std::string root = AddSlash(request.Folder);
-  if (g.Options.CheckSerial) {
-    const TSerialCheck check = lib.CheckSerialDuplicates(request.Serial, root, g.Messages());
-    if (!check.Unique && g.Host().Ask(check.Message, TMsgButtons::YesNo, TMsgKind::Confirmation) != TMsgAnswer::Yes)
-      throw ECanceled("infoCancel", {});
-  }
-  TScanResult own;
-  TScanResult& r = result ? *result : own;
   TGlobalOperation run(g);
-  struct TNames {
-    TGlobalData& G;
-    TScanResult& R;
-    ~TNames() { MergeFoundNames(G, R.TagNames); }
-  } names{g, r};
-  return AddVolume(lib, request, run, g.Options.SortVolumes, &r);
+  TAddOutcome outcome = AddCommand(
+      *g.Document.Library, {.Volume = std::move(request), .CheckSerial = g.Options.CheckSerial, .SortVolumes = g.Options.SortVolumes},
+      run);
+  MergeFoundNames(g, outcome.Result.TagNames);
+  if (result) *result = std::move(outcome.Result);
+  outcome.Raise();
+  return outcome.Volume;
 }
 
 void UpdateVolumeCommand(TGlobalData& g, TFolderNode* selected, TUpdateRequest request, TScanResult* result) {
   if (!request.Handlers) request.Handlers = HandlerSnapshot(g);
-  TScanResult own;
-  TScanResult& r = result ? *result : own;
   TGlobalOperation run(g);
-  struct TNames {
-    TGlobalData& G;
-    TScanResult& R;
-    ~TNames() { MergeFoundNames(G, R.TagNames); }
-  } names{g, r};
-  UpdateVolume(*g.Document.Library, selected, request, run, &r);
+  TUpdateOutcome outcome = UpdateCommand(*g.Document.Library, selected, request, run);
+  MergeFoundNames(g, outcome.Result.TagNames);
+  if (result) *result = std::move(outcome.Result);
+  outcome.Raise();
 }
 
 }  // namespace tw

@@ -1,13 +1,18 @@
-// The main window's library commands without their windows: the questions
-// and options around the operations of the catalog, and the global lists the
-// operations' findings go into. For the command-line tool and the tests,
-// which run them on the caller's thread with the program's own progress.
+// The commands of the command layer (state/LibraryCommands.h,
+// state/VolumeCommands.h) run on the caller's thread for the program's open
+// library, with the program's own progress display and its options: the
+// questions they ask, the failures they raise as exceptions, and the names,
+// locations and categories they found into the global lists. For the
+// command-line tool and the tests. Used on the thread that owns the program
+// state.
 #pragma once
 
 #include <functional>
 #include <string>
 
 #include "core/VolumeScan.h"
+#include "state/LibraryCommands.h"
+#include "state/VolumeCommands.h"
 
 namespace tw {
 

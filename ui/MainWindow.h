@@ -208,6 +208,9 @@ class TMainWindow : public QMainWindow {
   void RebuildReopenMenu();
   void ClearViews(bool collections);
   void AttachLibrary();
+  // New and Close: the save-changes question, the confirmation when `confirm`
+  // asks for it (`questionKey`), then an empty library without a name.
+  void ReplaceWithEmptyLibrary(bool confirm, const char* questionKey);
   // The title names the library's file and shows its unsaved-changes mark;
   // skipped while an operation changes the library (it ends with a call).
   void UpdateTitle();

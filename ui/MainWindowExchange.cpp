@@ -5,8 +5,7 @@
 
 #include "base/AtomicFile.h"
 #include "base/Error.h"
-#include "exchange/Export.h"
-#include "exchange/Import.h"
+#include "exchange/ExchangeCommands.h"
 #include "ui/ExportDialog.h"
 #include "ui/ImportDialog.h"
 #include "ui/LibraryViews.h"
@@ -61,14 +60,15 @@ bool TMainWindow::ExportCommand(TExportSource source, std::vector<TLibFolderItem
     ShowError(Q(Format(g_.GetText("errExportOverLibrary"), {dialog.Options().FileName})));
     return false;
   }
-  TExportSourceData data;
-  data.Source = source;
-  if (source == esSelection) data.Selection = SelectedFolderNodes();
-  data.Results = std::move(results);
-  // Built here: the exporter takes the text formats from the settings on
-  // the window's thread.
-  auto exporter = std::make_shared<TExport>(g_, dialog.Options(), std::move(data));
-  return RunDetached([exporter](TOperation& op) { exporter->Export(op); },
+  // Built here: the text formats come from the settings on the window's
+  // thread.
+  auto request = std::make_shared<TExportRequest>();
+  request->Options = dialog.Options();
+  request->Source.Source = source;
+  if (source == esSelection) request->Source.Selection = SelectedFolderNodes();
+  request->Source.Results = std::move(results);
+  request->Format = g_.TextFormat();
+  return RunDetached([lib = g_.Document.Library.get(), request](TOperation& op) { TextExportCommand(*lib, *request, op); },
                      [this](const TOperationRunner::TOutcome&) {
                        // The totals change the library, so they wait for the window's thread.
                        TLibObj& lib = Library();
@@ -81,9 +81,15 @@ bool TMainWindow::ImportTextCommand() {
   if (!Idle()) return false;
   TfrmImport& dialog = ImportDialog();
   if (dialog.Run() != QDialog::Accepted) return false;
-  const TImportOptions options = dialog.Options();
-  return RunBusy([this, options](TOperation& op) { RunTextImport(g_, options, op); },
-                 [this](const TOperationRunner::TOutcome&) {
+  const TImportRequest request{.Options = dialog.Options(), .SortVolumes = g_.Options.SortVolumes};
+  auto imported = std::make_shared<TImportOutcome>();
+  return RunBusy([lib = g_.Document.Library.get(), request, imported](TOperation& op) {
+                   *imported = TextImportCommand(*lib, request, op);
+                 },
+                 [this, imported](const TOperationRunner::TOutcome&) {
+                   // The word lists belong to the window's thread.
+                   MergeImportLists(g_, imported->Result);
+                   g_.AddingVolume = false;
                    TLibObj& lib = Library();
                    sb_tree->SetText(0, Q(Format(g_.GetText("infoVol"), {std::to_string(lib.VolumeCount)})));
                    if (lib.CurVolumeNode) SelectFolderNode(lib.CurVolumeNode);

@@ -38,6 +38,7 @@
 #include "core/FileFind.h"
 #include "base/TextUtils.h"
 #include "state/Commands.h"
+#include "state/LibraryCommands.h"
 #include "tags/TagClasses.h"
 #include "ui/FileListModel.h"
 #include "ui/FolderTreeModel.h"
@@ -156,9 +157,11 @@ void TMainWindow::ClearViews(bool collections) {
   (void)collections;
 }
 
-void TMainWindow::NewLibrary() {
+void TMainWindow::NewLibrary() { ReplaceWithEmptyLibrary(g_.Options.ConfirmNew, "confCreate"); }
+
+void TMainWindow::ReplaceWithEmptyLibrary(bool confirm, const char* questionKey) {
   if (!SaveChangesFirst()) return;
-  if (g_.Options.ConfirmNew && host_.Ask(g_.GetText("confCreate"), TMsgButtons::YesNo, TMsgKind::Confirmation) != TMsgAnswer::Yes)
+  if (confirm && host_.Ask(g_.GetText(questionKey), TMsgButtons::YesNo, TMsgKind::Confirmation) != TMsgAnswer::Yes)
     return;
   ClearViews(true);
   g_.Document.Reset(true);
@@ -192,42 +195,26 @@ void TMainWindow::UpdateTitle() {
   setWindowModified(lib.Modified);
 }
 
-void TMainWindow::CloseLibrary() {
-  if (!SaveChangesFirst()) return;
-  if (g_.Options.ConfirmClose && host_.Ask(g_.GetText("confClose"), TMsgButtons::YesNo, TMsgKind::Confirmation) != TMsgAnswer::Yes)
-    return;
-  ClearViews(true);
-  g_.Document.Reset(true);
-  AttachLibrary();
-  sb_main->SetText(0, Q(Library().FileName));
-  for (TBar* bar : {sb_tree, sb, sb_colL}) {
-    bar->SetText(0, {});
-    bar->SetText(1, {});
-  }
-  for (TBar* bar : {sb_fp, sb_loc, sb_colH}) bar->SetText(0, {});
-}
+void TMainWindow::CloseLibrary() { ReplaceWithEmptyLibrary(g_.Options.ConfirmClose, "confClose"); }
 
 void TMainWindow::LoadFile(const std::string& given, bool merge, bool confirm, bool addRecent) {
-  if (confirm) {
-    const std::string question = Format(g_.GetText(merge ? "confImport" : "confLoad"), {given});
-    if (host_.Ask(question, TMsgButtons::OKCancel, TMsgKind::Confirmation) != TMsgAnswer::OK) return;
-  }
-  if (!TLibObj::LibraryFileExists(given)) {
+  // The questions come before the views let go of the library.
+  if (confirm && host_.Ask(OpenQuestion(given, merge, g_.Messages()), TMsgButtons::OKCancel,
+                           TMsgKind::Confirmation) != TMsgAnswer::OK)
+    return;
+  if (const std::string missing = MissingLibraryText(given, g_.Messages()); !missing.empty()) {
     // Named as the user or the settings gave it, in the box and in the log.
-    const std::string text = Format(g_.GetText("errFNF"), {given});
-    g_.AddMessage(text);
-    host_.ShowMessage(text, TMsgKind::Error);
+    g_.AddMessage(missing);
+    host_.ShowMessage(missing, TMsgKind::Error);
     return;
   }
   // The library's file name goes into the settings (last library, Reopen):
   // it must name the file from whatever folder the program starts in.
-  const std::string file = AbsolutePath(given);
-  const bool sortVolumes = g_.Options.SortVolumes;
+  const TOpenRequest request{.File = AbsolutePath(given), .SortVolumes = g_.Options.SortVolumes};
+  const std::string& file = request.File;
   if (merge) {
     // A merge that fails takes back what it added.
-    RunBusy([lib = g_.Document.Library.get(), file, sortVolumes](TOperation& op) {
-      lib->OpenLibrary(file, true, op, sortVolumes);
-    },
+    RunBusy([lib = g_.Document.Library.get(), request](TOperation& op) { MergeCommand(*lib, request, op).Raise(); },
     [this, file](const TOperationRunner::TOutcome& outcome) {
       if (outcome.Error.empty() && !outcome.Canceled) MergeLibraryLists(g_, Library());
       AfterLoad(outcome, file, true);
@@ -243,7 +230,7 @@ void TMainWindow::LoadFile(const std::string& given, bool merge, bool confirm, b
     TLibObj* Fresh = nullptr;
   };
   auto staged = std::make_shared<TStaged>();
-  RunBusy([staged, file, sortVolumes](TOperation& op) { staged->Fresh->OpenLibrary(file, false, op, sortVolumes); },
+  RunBusy([staged, request](TOperation& op) { OpenCommand(*staged->Fresh, request, op).Raise(); },
   [this, file, addRecent, staged](const TOperationRunner::TOutcome& outcome) {
     const bool loaded = outcome.Error.empty() && !outcome.Canceled;
     if (loaded) {
@@ -306,12 +293,15 @@ bool TMainWindow::SaveTo(const std::string& file) {
   // what it changes (file name, totals, Modified) is applied here, on the
   // window's thread, once it has ended.
   bool ok = false;
-  auto saved = std::make_shared<TSavedLibrary>();
+  auto saved = std::make_shared<TSaveOutcome>();
   const bool started = RunDetached(
-      [lib = g_.Document.Library.get(), file, saved](TOperation& op) { *saved = lib->WriteLibrary(file, op); },
+      [lib = g_.Document.Library.get(), file, saved](TOperation& op) {
+        *saved = SaveCommand(*lib, {.File = file}, op);
+        saved->Raise();
+      },
       [this, &ok, saved](const TOperationRunner::TOutcome& outcome) {
         ok = outcome.Error.empty() && !outcome.Canceled;
-        if (ok) Library().ApplySave(*saved);
+        if (ok) Library().ApplySave(saved->Saved);
         sb_main->SetText(0, Q(Library().FileName));
         UpdateTitle();
       });

@@ -12,6 +12,7 @@
 #include "base/FileUtils.h"
 #include "base/Messages.h"
 #include "state/Commands.h"
+#include "state/VolumeCommands.h"
 #include "state/WordLists.h"
 #include "ui/AddVolumeDialog.h"
 #include "ui/MainWindow.h"
@@ -22,12 +23,6 @@
 
 namespace tw {
 namespace {
-
-// A volume scanned on the worker, handed to the window's thread.
-struct TScannedVolume {
-  std::unique_ptr<TLibObj> Library;
-  TScanResult Result;
-};
 
 bool HasCollectionNode(const TLibObj& lib, const TColNode* wanted) {
   for (TColNode* node = lib.Collections.GetFirstNode(); node; node = node->GetNext())
@@ -107,13 +102,13 @@ void TMainWindow::AddVolumeCommand() {
   request.Handlers = HandlerSnapshot(g_);
   const std::string root = AddSlash(request.Folder);
 
-  if (g_.Options.CheckSerial) {
-    const TSerialCheck check = Library().CheckSerialDuplicates(request.Serial, root, g_.Messages());
-    if (!check.Unique && host_.Ask(check.Message, TMsgButtons::YesNo, TMsgKind::Confirmation) != TMsgAnswer::Yes) {
-      if (check.FirstDuplicate) SelectFolderNode(check.FirstDuplicate);
-      ShowError(Q(g_.GetText("infoCancel")));
-      return;
-    }
+  // The command's question, asked here: a declined add selects the volume
+  // it would have repeated.
+  const TSerialCheck check = CheckAddSerial(Library(), {.Volume = request, .CheckSerial = g_.Options.CheckSerial}, g_.Messages());
+  if (!check.Unique && host_.Ask(check.Message, TMsgButtons::YesNo, TMsgKind::Confirmation) != TMsgAnswer::Yes) {
+    if (check.FirstDuplicate) SelectFolderNode(check.FirstDuplicate);
+    ShowError(Q(g_.GetText("infoCancel")));
+    return;
   }
 
   // A whole medium shows its used bytes as the end of the bar.
@@ -122,24 +117,21 @@ void TMainWindow::AddVolumeCommand() {
 }
 
 bool TMainWindow::StartAddVolume(const TAddVolumeRequest& request, int64_t total, TColNode* collection, bool again) {
-  const std::string root = AddSlash(request.Folder);
-  auto scanned = std::make_shared<TScannedVolume>();
+  const TAddRequest add{.Volume = request, .CheckSerial = false, .SortVolumes = g_.Options.SortVolumes};
+  auto scanned = std::make_shared<TAddOutcome>();
   g_.AddingVolume = true;
   const bool started = RunDetached(
-      [scanned, request, root, total](TOperation& op) {
+      [scanned, add, total](TOperation& op) {
         // The bracket closes on the window's thread once the volume is in
         // the library, so that its summary counts the volume.
-        op.Begin(op.Text("msgsAdding", {root}), total);
-        scanned->Library = ScanVolume(request, op, scanned->Result);
+        *scanned = ScanForAdd(add, total, op);
+        scanned->Raise();
       },
-      [this, scanned, collection, again](const TOperationRunner::TOutcome& outcome) {
+      [this, scanned, collection, again, sortVolumes = add.SortVolumes](const TOperationRunner::TOutcome& outcome) {
         TLibObj& lib = Library();
-        TFolderNode* volume = nullptr;
         // A stopped walk keeps what it recorded.
-        if (scanned->Library) {
-          volume = SpliceVolume(lib, *scanned->Library, g_.Options.SortVolumes);
-          releaser_.Release(std::move(scanned->Library));
-        }
+        TFolderNode* volume = SpliceAdded(lib, *scanned, sortVolumes);
+        if (scanned->Scanned) releaser_.Release(std::move(scanned->Scanned));
         MergeFoundNames(g_, scanned->Result.TagNames);
         if (volume && collection && HasCollectionNode(lib, collection)) LinkVolume(lib, collection, volume);
         g_.Progress.End(Format(g_.GetText("msgsAdded"), {lib.FileName}));
@@ -186,11 +178,14 @@ void TMainWindow::UpdateVolumeCommand() {
   // A walk of the real source logs this line itself.
   if (!dialog.RealSource()) g_.AddMessage(Format(g_.GetText("msgsUpdating"), {root}));
   g_.AddingVolume = true;
-  auto result = std::make_shared<TScanResult>();
+  auto updated = std::make_shared<TUpdateOutcome>();
   const bool started = RunBusy(
-      [lib = &lib, node, request, result](TOperation& op) { UpdateVolume(*lib, node, request, op, result.get()); },
-      [this, result](const TOperationRunner::TOutcome&) {
-        MergeFoundNames(g_, result->TagNames);
+      [lib = &lib, node, request, updated](TOperation& op) {
+        *updated = UpdateCommand(*lib, node, request, op);
+        updated->Raise();
+      },
+      [this, updated](const TOperationRunner::TOutcome&) {
+        MergeFoundNames(g_, updated->Result.TagNames);
         g_.AddingVolume = false;
         Library().Modified = true;
         FillList();
