@@ -672,7 +672,6 @@ TImportResult RunTextImport(TGlobalData& globals, const TImportOptions& options,
   lib.RecountTotals();
   if (globals.SortVolumes) lib.SortVolumes();
   lib.Modified = true;
-  globals.AddingVolume = false;
   closing.Close(op.Text("msgsAdded", {lib.FileName}));
   return result;
 }

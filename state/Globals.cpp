@@ -57,7 +57,6 @@ TGlobalData::TGlobalData(THost& host, std::string programDir)
   SetDefaults();
   CurrentLibrary = std::make_unique<TLibObj>(kLibraryVersion);
   ProcessStopped = true;
-  AddingVolume = false;
   previous_ = current;
   current = this;
 }
@@ -82,12 +81,6 @@ void TGlobalData::SetDefaults() {
   AddTagsToGlobals = AddLocationsToGlobals = AddCategoriesToGlobals = true;
   RecentLimit = 5;
   SortDirections.fill(0);
-  AddDrive = 0;
-  AddingVolume = false;
-  AddCategory.clear();
-  AddComments.clear();
-  AddLocation.clear();
-  ApplyToFolders = ApplyToFiles = DeleteMissing = false;
   ProgressStart = 0;
   ProgressScale = 1.0;
   ProcessStopped = true;

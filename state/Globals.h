@@ -85,14 +85,6 @@ class TGlobalData {
   TSortedStrings TagsList{TDuplicates::Error};
   TSortedStrings LocationsList{TDuplicates::Ignore};
   TSortedStrings CategoriesList{TDuplicates::Ignore};
-  int32_t AddDrive = 0;
-  bool AddingVolume = false;
-  std::string AddCategory;
-  std::string AddComments;
-  std::string AddLocation;
-  bool ApplyToFolders = false;
-  bool ApplyToFiles = false;
-  bool DeleteMissing = false;
   int32_t TreeWidth = 0;
   int32_t CollectionWidth = 0;
   int32_t LastTab = -1;

@@ -116,7 +116,7 @@ TEST_F(ScanTest, TreeBecomesVolumeWithFoldersEntriesAndSizes) {
   EXPECT_EQ(Lib().TotalSize, 26);
   EXPECT_EQ(host.CountLog("Adding " + root), 1);
   EXPECT_EQ(CountLogPrefix(host, "Added lib.twl "), 1) << ::testing::PrintToString(host.Log);
-  EXPECT_FALSE(g->AddingVolume);
+  EXPECT_EQ(g->RunningOperation, nullptr);
 }
 
 TEST_F(ScanTest, TitleLocationAndDefaults) {
@@ -329,7 +329,7 @@ TEST_F(ScanTest, DuplicateSerialAsksAndCanCancel) {
   ASSERT_EQ(host.Questions.size(), 1u);
   EXPECT_NE(host.Questions[0].Text.find("First"), std::string::npos);
   EXPECT_EQ(Lib().Folders.TopCount(), 1);
-  EXPECT_FALSE(g->AddingVolume);
+  EXPECT_EQ(g->RunningOperation, nullptr);
   host.Answers = {TMsgAnswer::Yes};
   Add({.Title = "Second", .Serial = "1234ABCD"});
   EXPECT_EQ(Lib().Folders.TopCount(), 2);

@@ -53,12 +53,12 @@ TfrmImport& TMainWindow::ImportDialog() {
 
 bool TMainWindow::ExportCommand(TExportSource source, std::vector<TLibFolderItem*> results) {
   if (!Idle()) return false;
-  TfrmExport& dialog = ExportDialog();
-  if (dialog.Run(source) != QDialog::Accepted) return false;
+  const std::optional<TExportOptions> options = ExportDialog().Run(source);
+  if (!options) return false;
   // Writing the export over the open library's file would destroy the catalog.
-  const TFileStamp target = TFileStamp::Of(dialog.Options().FileName), library = TFileStamp::Of(Library().FileName);
+  const TFileStamp target = TFileStamp::Of(options->FileName), library = TFileStamp::Of(Library().FileName);
   if (target.Exists && library.Exists && target.Device == library.Device && target.Inode == library.Inode) {
-    ShowError(Q(Format(g_.GetText("errExportOverLibrary"), {dialog.Options().FileName})));
+    ShowError(Q(Format(g_.GetText("errExportOverLibrary"), {options->FileName})));
     return false;
   }
   TExportSourceData data;
@@ -67,7 +67,7 @@ bool TMainWindow::ExportCommand(TExportSource source, std::vector<TLibFolderItem
   data.Results = std::move(results);
   // Built here: the exporter takes the text formats from the settings on
   // the window's thread.
-  auto exporter = std::make_shared<TExport>(g_, dialog.Options(), std::move(data));
+  auto exporter = std::make_shared<TExport>(g_, *options, std::move(data));
   return RunDetached([exporter](TOperation& op) { exporter->Export(op); },
                      [this](const TOperationRunner::TOutcome&) {
                        // The totals change the library, so they wait for the window's thread.
@@ -79,9 +79,9 @@ bool TMainWindow::ExportCommand(TExportSource source, std::vector<TLibFolderItem
 
 bool TMainWindow::ImportTextCommand() {
   if (!Idle()) return false;
-  TfrmImport& dialog = ImportDialog();
-  if (dialog.Run() != QDialog::Accepted) return false;
-  const TImportOptions options = dialog.Options();
+  const std::optional<TImportOptions> chosen = ImportDialog().Run();
+  if (!chosen) return false;
+  const TImportOptions options = *chosen;
   return RunBusy([this, options](TOperation& op) { RunTextImport(g_, options, op); },
                  [this](const TOperationRunner::TOutcome&) {
                    TLibObj& lib = Library();

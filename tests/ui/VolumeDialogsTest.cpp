@@ -275,7 +275,7 @@ void VolumeDialogsTest::DrivePickerFillsFolderTitleSerial() {
   });
   w.AddVolumeCommand();
   f.Wait();
-  QCOMPARE(f.g->AddDrive, -1);
+  QCOMPARE(w.AddVolumeDialog().LastChoices()->Drive, -1);
   QCOMPARE(lib.Folders.TopCount(), 1);
 
   const QString medium = f.dir.path() + "/";
@@ -297,7 +297,7 @@ void VolumeDialogsTest::DrivePickerFillsFolderTitleSerial() {
   f.Wait();
   QVERIFY(shown);
   // The whole medium: its place in the media list.
-  QCOMPARE(f.g->AddDrive, 2);
+  QCOMPARE(w.AddVolumeDialog().LastChoices()->Drive, 2);
   QCOMPARE(lib.Folders.TopCount(), 2);
   TLibFolder* added = w.SelectedFolderNode()->Data();
   QCOMPARE(Q(added->Name), pickedTitle);
@@ -404,7 +404,7 @@ void VolumeDialogsTest::StopHalfwayKeepsWhatWasRecorded() {
   QVERIFY(log.contains("Stopped by user."));
   QVERIFY(log.contains("Added "));
   QVERIFY(lib.Modified);
-  QVERIFY(!f.g->AddingVolume);
+  QVERIFY(!w.OperationRunning());
   QVERIFY(w.Command("miVAdd")->isEnabled());
   QVERIFY(!w.infoPan->isVisible());
 
