@@ -69,6 +69,16 @@ class TByteWriter {
   }
 };
 
+// `v` as its `bytes` low bytes, least significant first: the integers of
+// the media formats the tag readers take.
+inline std::string Le(uint64_t v, int bytes) {
+  std::string s(static_cast<size_t>(bytes), '\0');
+  for (int i = 0; i < bytes; ++i) s[static_cast<size_t>(i)] = static_cast<char>((v >> (8 * i)) & 0xFF);
+  return s;
+}
+inline void Le(std::string& s, uint64_t v, int bytes) { s += Le(v, bytes); }
+inline std::string Le32(uint32_t v) { return Le(v, 4); }
+
 std::string ReadFile(const std::string& file);
 
 }  // namespace tw::test

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tags/TagClasses.h"
+#include "tests/ByteWriter.h"
 
 namespace tw {
 namespace {
@@ -53,11 +54,7 @@ struct TFlacWriter {
   }
 };
 
-std::string Le32(uint32_t v) {
-  std::string s(4, '\0');
-  for (int i = 0; i < 4; ++i) s[i] = static_cast<char>(v >> (8 * i));
-  return s;
-}
+using test::Le32;
 
 // A Vorbis comment block: vendor, count, then "NAME=value" items.
 std::string VorbisComments(const std::vector<std::string>& items) {

@@ -13,6 +13,7 @@
 #include "tags/ID3v2.h"
 #include "tags/TagClasses.h"
 #include "tags/TagCopies.h"
+#include "tests/TempDirTest.h"
 
 namespace fs = std::filesystem;
 
@@ -24,19 +25,9 @@ using Bytes = std::string;
 
 const fs::path kAudio = fs::path(__FILE__).parent_path().parent_path() / ".." / "shared" / "fixtures" / "audio";
 
-class ID3Files : public testing::Test {
+class ID3Files : public test::TTempDirTest {
  public:
-  void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "tarnwex-id3-XXXXXX").string();
-    dir = ::mkdtemp(tmpl.data());
-  }
-  void TearDown() override { fs::remove_all(dir); }
-  std::string Write(const Bytes& bytes, const std::string& name = "t.mp3") {
-    std::string path = dir + "/" + name;
-    std::ofstream(path, std::ios::binary) << bytes;
-    return path;
-  }
-  std::string dir;
+  std::string Write(const Bytes& bytes, const std::string& name = "t.mp3") { return TTempDirTest::Write(bytes, name); }
 };
 
 // ---- writers --------------------------------------------------------------
@@ -213,7 +204,7 @@ TEST(ID3SharedFixtures, MP3HandlerCopiesID3v1ThenID3v2) {
 TEST_F(ID3Files, ID3v1ShortFileFails) {
   TID3v1 t;
   EXPECT_FALSE(t.ReadFromFile(Write(Bytes(127, 'x'))));
-  EXPECT_FALSE(t.ReadFromFile(dir + "/missing.mp3"));
+  EXPECT_FALSE(t.ReadFromFile(dir_ + "/missing.mp3"));
 }
 
 TEST_F(ID3Files, ID3v1WithoutSignatureIsReadAsAbsent) {
@@ -508,7 +499,7 @@ TEST_F(ID3Files, MP3HandlerID3v2WinsAndGlobalsGetNames) {
 }
 
 TEST_F(ID3Files, FifoIsNeverOpened) {
-  std::string fifo = dir + "/x.mp3";
+  std::string fifo = dir_ + "/x.mp3";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   // A reader that opened the FIFO would block here: nobody writes to it.
   TID3v1 v1;

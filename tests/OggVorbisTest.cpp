@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tags/TagClasses.h"
+#include "tests/ByteWriter.h"
 
 namespace tw {
 namespace {
@@ -30,11 +31,7 @@ void Save(const std::string& file, const std::string& bytes) {
   std::ofstream(file, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-std::string Le32(uint32_t v) {
-  std::string s(4, '\0');
-  for (int i = 0; i < 4; ++i) s[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-  return s;
-}
+using test::Le32;
 
 std::string Item(const std::string& text) { return Le32(static_cast<uint32_t>(text.size())) + text; }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tags/TagClasses.h"
+#include "tests/TempDirTest.h"
 
 namespace tw {
 namespace {
@@ -61,21 +62,11 @@ class TVqfWriter {
   std::string bytes_;
 };
 
-class TwinVQTest : public ::testing::Test {
+class TwinVQTest : public test::TTempDirTest {
  protected:
-  void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "tarnwex-vqf-XXXXXX").string();
-    dir_ = ::mkdtemp(tmpl.data());
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   std::string Write(const std::string& bytes, const std::string& name = "t.vqf") {
-    std::string path = dir_ + "/" + name;
-    std::ofstream(path, std::ios::binary) << bytes;
-    return path;
+    return TTempDirTest::Write(bytes, name);
   }
-
-  std::string dir_;
 };
 
 TEST_F(TwinVQTest, HeaderValues) {
