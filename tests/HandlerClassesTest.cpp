@@ -50,7 +50,6 @@ class HandlerTable : public test::TTempDirTest {
     TTempDirTest::TearDown();
   }
 
-  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
   std::string MakeFile(const std::string& name) {
     std::ofstream(Path(name)) << "data";
     return Path(name);

@@ -22,6 +22,7 @@
 
 #include "base/Error.h"
 #include "tests/TestHost.h"
+#include "tests/TempDirTest.h"
 
 namespace tw {
 namespace {
@@ -142,20 +143,9 @@ TResult List(const std::string& file, bool showMessages = true) {
   return r;
 }
 
-class ZipTest : public ::testing::Test {
+class ZipTest : public test::TTempDirTest {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/tarnwex-zip-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir); }
-  std::string Path(const std::string& name) const { return dir + "/" + name; }
-  std::string Write(const std::string& name, const std::string& bytes) const {
-    std::ofstream(Path(name), std::ios::binary | std::ios::trunc) << bytes;
-    return Path(name);
-  }
-  std::string dir;
+  std::string Write(const std::string& name, const std::string& bytes) { return TTempDirTest::Write(bytes, name); }
 };
 
 // ---------------------------------------------------------------------------
