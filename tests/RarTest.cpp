@@ -21,6 +21,7 @@
 
 #include "base/DateTime.h"
 #include "core/RarReader.h"
+#include "tests/ByteWriter.h"
 
 namespace tw {
 namespace {
@@ -46,11 +47,7 @@ uint32_t Crc32(const std::string& s) {
   return ~c;
 }
 
-std::string Le(uint64_t v, int n) {
-  std::string s;
-  for (int i = 0; i < n; ++i) s += static_cast<char>((v >> (8 * i)) & 0xFF);
-  return s;
-}
+using test::Le;
 std::string L16(uint64_t v) { return Le(v, 2); }
 std::string L32(uint64_t v) { return Le(v, 4); }
 

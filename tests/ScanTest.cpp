@@ -26,12 +26,6 @@ namespace fs = std::filesystem;
 const fs::path kArchives = fs::path(__FILE__).parent_path() / ".." / ".." / "shared" / "fixtures" / "archives";
 const fs::path kZips = kArchives / "zip";
 
-std::string Le(uint32_t v, int n) {
-  std::string s(n, '\0');
-  for (int i = 0; i < n; ++i) s[i] = static_cast<char>(v >> (8 * i));
-  return s;
-}
-
 // A stored ZIP archive of empty members (a name ending in "/" is a folder
 // entry), with its central directory.
 std::string StoredZip(const std::vector<std::string>& names) {

@@ -11,6 +11,7 @@
 
 #include "tags/TagClasses.h"
 #include "tests/TempDirTest.h"
+#include "tests/ByteWriter.h"
 
 namespace tw {
 namespace {
@@ -19,9 +20,7 @@ namespace fs = std::filesystem;
 
 const fs::path kAudio = fs::path(__FILE__).parent_path().parent_path() / ".." / "shared" / "fixtures" / "audio";
 
-void Be32(std::string& s, uint32_t v) {
-  for (int i = 3; i >= 0; --i) s += static_cast<char>((v >> (8 * i)) & 0xFF);
-}
+void Be32(std::string& s, uint32_t v) { test::Be(s, v, 4); }
 
 // Builds TwinVQ files byte by byte: the 40-byte header with its COMM chunk,
 // then text chunks, then whatever follows.

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tags/TagClasses.h"
+#include "tests/ByteWriter.h"
 
 namespace tw {
 namespace {
@@ -20,11 +21,7 @@ namespace {
 const std::string kAudio =
     std::filesystem::path(__FILE__).parent_path().parent_path().string() + "/../shared/fixtures/audio/";
 
-std::string Le(uint64_t v, int n) {
-  std::string s(n, '\0');
-  for (int i = 0; i < n; ++i) s[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-  return s;
-}
+using test::Le;
 
 std::string Chunk(const std::string& id, uint32_t size, const std::string& body) { return id + Le(size, 4) + body; }
 

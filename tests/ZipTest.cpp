@@ -23,6 +23,7 @@
 #include "base/Error.h"
 #include "tests/TestHost.h"
 #include "tests/TempDirTest.h"
+#include "tests/ByteWriter.h"
 
 namespace tw {
 namespace {
@@ -36,11 +37,7 @@ const std::string kNoEntries = "No valid zip entries found";
 // ---------------------------------------------------------------------------
 // Writing archives
 
-std::string Le(uint64_t v, int n) {
-  std::string s;
-  for (int i = 0; i < n; ++i) s += static_cast<char>((v >> (8 * i)) & 0xFF);
-  return s;
-}
+using test::Le;
 std::string L16(uint64_t v) { return Le(v, 2); }
 std::string L32(uint64_t v) { return Le(v, 4); }
 std::string L64(uint64_t v) { return Le(v, 8); }
