@@ -14,6 +14,7 @@
 
 #include "tags/TagClasses.h"
 #include "tests/ByteWriter.h"
+#include "tests/TempDirTest.h"
 
 namespace tw {
 namespace {
@@ -83,21 +84,11 @@ std::string ApeTag(const std::string& key, const std::string& value) {
   return item + "APETAGEX" + Le(2000, 4) + Le(item.size() + 32, 4) + Le(1, 4) + Le(0, 4) + std::string(8, '\0');
 }
 
-class WAVPackTest : public ::testing::Test {
+class WAVPackTest : public test::TTempDirTest {
  protected:
-  void TearDown() override {
-    for (const auto& f : files_) std::filesystem::remove(f);
-  }
-  std::string Write(const std::string& bytes) {
-    std::string f = (std::filesystem::temp_directory_path() /
-                     ("tw_wv_" + std::to_string(::getpid()) + "_" + std::to_string(files_.size()) + ".wv"))
-                        .string();
-    std::ofstream(f, std::ios::binary | std::ios::trunc)
-        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    files_.push_back(f);
-    return f;
-  }
-  std::vector<std::string> files_;
+  // Each file of a test under a number of its own.
+  std::string Write(const std::string& bytes) { return TTempDirTest::Write(bytes, std::to_string(++written_) + ".wv"); }
+  int written_ = 0;
 };
 
 TEST_F(WAVPackTest, SharedFixturesAreWavPack4) {
@@ -314,10 +305,8 @@ TEST_F(WAVPackTest, ShortMissingAndIrregularFiles) {
   EXPECT_FALSE(wv.ReadFromFile(Write(ID3v2Tag("Front"))));
   EXPECT_TRUE(wv.ID3v2.Exists);
 
-  const std::string fifo =
-      (std::filesystem::temp_directory_path() / ("tw_wv_fifo_" + std::to_string(::getpid()))).string();
+  const std::string fifo = Path("fifo.wv");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  files_.push_back(fifo);
   EXPECT_FALSE(wv.ReadFromFile(fifo));  // refused, never blocks
   TTagInfo tags;
   RunWPAHandler(fifo, tags);
