@@ -146,13 +146,13 @@ int main(int argc, char** argv) {
   window.SelectTab(1);
   window.Command("miViewMessages")->setChecked(false);
   window.ApplyViewMarks();
-  ok = ShootModal(dir, "add-volume", [&] { window.AddVolumeDialog().Run(window.Library()); }) && ok;
+  ok = ShootModal(dir, "add-volume", [&] { window.AddVolumeDialog().Run(window.Library(), g.Options.FoldersOnly); }) && ok;
   if (tw::TFolderNode* music = FindNode(window, {"Music CD"})) {
     window.SelectFolderNode(music);
     const tw::TLibFolder& record = *music->Data();
-    ok = ShootModal(dir, "update",
-                    [&] { window.UpdateDialog().Run(record.GetSourcePath(), record.Category, record.Comments); }) &&
-         ok;
+    ok = ShootModal(dir, "update", [&] {
+           window.UpdateDialog().Run(record.GetSourcePath(), record.Category, record.Comments, g.Options.FoldersOnly);
+         }) && ok;
   }
   // The categories the demo's volumes carry, as the user keeps them.
   for (int i = 0; i < window.Library().Folders.TopCount(); ++i)
@@ -246,7 +246,7 @@ int main(int argc, char** argv) {
   window.ApplyViewMarks();
   if (window.Translator().SelectLanguage("Deutsch")) {
     ok = Save(&window, dir, "main-german") && ok;
-    ok = ShootModal(dir, "add-volume-german", [&] { window.AddVolumeDialog().Run(window.Library()); }) && ok;
+    ok = ShootModal(dir, "add-volume-german", [&] { window.AddVolumeDialog().Run(window.Library(), g.Options.FoldersOnly); }) && ok;
     tw::TfrmSearch& search = window.SearchWindow();
     search.ShowFind();
     search.resize(1000, 640);

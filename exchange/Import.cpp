@@ -664,7 +664,6 @@ TImportResult TTextImport::Import(TLibObj& lib, TOperation& op) {
 TImportResult RunTextImport(TGlobalData& globals, const TImportOptions& options, TOperation& op) {
   TImportOutcome outcome = TextImportCommand(*globals.Document.Library, {options, globals.Options.SortVolumes}, op);
   MergeImportLists(globals, outcome.Result);
-  globals.AddingVolume = false;
   return std::move(outcome.Result);
 }
 

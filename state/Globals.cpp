@@ -63,12 +63,6 @@ void TGlobalData::SetDefaults() {
   defaults.PrintFontCharSet = Options.PrintFontCharSet;
   defaults.PrintFontStyle = Options.PrintFontStyle;
   Options = std::move(defaults);
-  AddDrive = 0;
-  AddingVolume = false;
-  AddCategory.clear();
-  AddComments.clear();
-  AddLocation.clear();
-  ApplyToFolders = ApplyToFiles = DeleteMissing = false;
 }
 
 std::string TGlobalData::GetText(const std::string& key) const { return messages_.GetText(key); }

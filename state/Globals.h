@@ -52,15 +52,6 @@ class TGlobalData {
   TDocument Document;
   TProgressDisplay Progress{host_, messages_, Document, Options};
 
-  int32_t AddDrive = 0;
-  bool AddingVolume = false;
-  std::string AddCategory;
-  std::string AddComments;
-  std::string AddLocation;
-  bool ApplyToFolders = false;
-  bool ApplyToFiles = false;
-  bool DeleteMissing = false;
-
   // The folder that holds the user's word lists and language files, with a
   // trailing "/".
   const std::string& ProgramDir() const { return programDir_; }

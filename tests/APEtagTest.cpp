@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "tags/TagClasses.h"
+#include "tests/TempDirTest.h"
+#include "tests/ByteWriter.h"
 
 namespace tw {
 namespace {
@@ -26,8 +28,8 @@ class TApeWriter {
     return RawItem(key, value, static_cast<uint32_t>(value.size()));
   }
   TApeWriter& RawItem(const std::string& key, const std::string& value, uint32_t declaredLength) {
-    Le32(items_, declaredLength);
-    Le32(items_, 0);
+    test::Le(items_, declaredLength, 4);
+    test::Le(items_, 0, 4);
     items_ += key;
     items_ += '\0';
     items_ += value;
@@ -41,18 +43,15 @@ class TApeWriter {
   std::string Bytes() const {
     std::string tag = items_;
     tag += "APETAGEX";
-    Le32(tag, version_);
-    Le32(tag, static_cast<uint32_t>(items_.size() + 32));
-    Le32(tag, count_);
-    Le32(tag, 0);
+    test::Le(tag, version_, 4);
+    test::Le(tag, static_cast<uint32_t>(items_.size() + 32), 4);
+    test::Le(tag, count_, 4);
+    test::Le(tag, 0, 4);
     tag += std::string(8, '\0');
     return tag;
   }
 
  private:
-  static void Le32(std::string& s, uint32_t v) {
-    for (int i = 0; i < 4; ++i) s += static_cast<char>((v >> (8 * i)) & 0xFF);
-  }
   uint32_t version_;
   uint32_t count_ = 0;
   std::string items_;
@@ -64,23 +63,13 @@ std::string Id3v1() {
   return tag;
 }
 
-class APEtagTest : public ::testing::Test {
+class APEtagTest : public test::TTempDirTest {
  protected:
-  void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "tarnwex-ape-XXXXXX").string();
-    dir_ = ::mkdtemp(tmpl.data());
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   std::string Write(const std::string& bytes, const std::string& name = "t.ape") {
-    std::string path = dir_ + "/" + name;
-    std::ofstream(path, std::ios::binary) << bytes;
-    return path;
+    return TTempDirTest::Write(bytes, name);
   }
   // Audio data in front of the tag, enough to reach 128 bytes.
   static std::string Audio() { return std::string(200, '\x55'); }
-
-  std::string dir_;
 };
 
 struct TFixtureCase {

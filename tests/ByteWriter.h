@@ -69,6 +69,23 @@ class TByteWriter {
   }
 };
 
+// `v` as its `bytes` low bytes, least significant first: the integers of
+// the media formats the tag readers take.
+inline std::string Le(uint64_t v, int bytes) {
+  std::string s(static_cast<size_t>(bytes), '\0');
+  for (int i = 0; i < bytes; ++i) s[static_cast<size_t>(i)] = static_cast<char>((v >> (8 * i)) & 0xFF);
+  return s;
+}
+inline void Le(std::string& s, uint64_t v, int bytes) { s += Le(v, bytes); }
+inline std::string Le32(uint32_t v) { return Le(v, 4); }
+// The same, most significant first.
+inline std::string Be(uint64_t v, int bytes) {
+  std::string s(static_cast<size_t>(bytes), '\0');
+  for (int i = 0; i < bytes; ++i) s[static_cast<size_t>(bytes - 1 - i)] = static_cast<char>((v >> (8 * i)) & 0xFF);
+  return s;
+}
+inline void Be(std::string& s, uint64_t v, int bytes) { s += Be(v, bytes); }
+
 std::string ReadFile(const std::string& file);
 
 }  // namespace tw::test

@@ -13,13 +13,12 @@
 #include "tags/HandlerClasses.h"
 #include "tags/TagClasses.h"
 #include "tests/Fixture.h"
+#include "tests/ByteWriter.h"
 
 namespace tw {
 namespace {
 
-void Le(std::string& s, uint64_t v, int bytes) {
-  for (int i = 0; i < bytes; ++i) s += static_cast<char>((v >> (8 * i)) & 0xFF);
-}
+using test::Le;
 
 // The 44-byte track file the system shows for an audio CD track.
 std::string TrackFile(uint16_t track, uint32_t serial, uint32_t startSector, uint32_t sectors) {

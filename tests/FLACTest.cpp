@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "tags/TagClasses.h"
+#include "tests/ByteWriter.h"
+#include "tests/TempDirTest.h"
 
 namespace tw {
 namespace {
@@ -53,11 +55,7 @@ struct TFlacWriter {
   }
 };
 
-std::string Le32(uint32_t v) {
-  std::string s(4, '\0');
-  for (int i = 0; i < 4; ++i) s[i] = static_cast<char>(v >> (8 * i));
-  return s;
-}
+using test::Le32;
 
 // A Vorbis comment block: vendor, count, then "NAME=value" items.
 std::string VorbisComments(const std::vector<std::string>& items) {
@@ -81,21 +79,11 @@ std::string ID3v2Tag(const std::string& title) {
   return std::string("ID3\x03\x00\x00\x00\x00\x00", 9) + static_cast<char>(frame.size()) + frame;
 }
 
-class FLACTest : public ::testing::Test {
+class FLACTest : public test::TTempDirTest {
  protected:
-  void TearDown() override {
-    for (const auto& f : files_) std::filesystem::remove(f);
-  }
-  std::string Write(const std::string& bytes) {
-    std::string f = (std::filesystem::temp_directory_path() /
-                     ("tw_flac_" + std::to_string(::getpid()) + "_" + std::to_string(files_.size()) + ".flac"))
-                        .string();
-    std::ofstream(f, std::ios::binary | std::ios::trunc)
-        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    files_.push_back(f);
-    return f;
-  }
-  std::vector<std::string> files_;
+  // Each file of a test under a number of its own.
+  std::string Write(const std::string& bytes) { return TTempDirTest::Write(bytes, std::to_string(++written_) + ".flac"); }
+  int written_ = 0;
 };
 
 TEST_F(FLACTest, SharedFixtures) {
@@ -289,10 +277,8 @@ TEST_F(FLACTest, MissingAndIrregularFiles) {
   EXPECT_EQ(flac.FileLength, 0);
   EXPECT_FALSE(flac.ReadFromFile(std::filesystem::temp_directory_path().string()));
 
-  const std::string fifo =
-      (std::filesystem::temp_directory_path() / ("tw_flac_fifo_" + std::to_string(::getpid()))).string();
+  const std::string fifo = Path("fifo.flac");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  files_.push_back(fifo);
   EXPECT_FALSE(flac.ReadFromFile(fifo));  // refused, never blocks
   TTagInfo tags;
   RunFLACHandler(fifo, tags);

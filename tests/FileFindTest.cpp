@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/Error.h"
+#include "tests/TempDirTest.h"
 
 namespace fs = std::filesystem;
 
@@ -102,17 +103,16 @@ TEST(FileFindSpec, CutAt255BytesNeverInsideACharacter) {
 // --- the walk ---
 
 // Temporary trees, made and removed by each test.
-class FileFindTree : public ::testing::Test {
+class FileFindTree : public test::TTempDirTest {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/tw_findXXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root_ = fs::canonical(pattern).string() + "/";
+    TTempDirTest::SetUp();
+    root_ = fs::canonical(dir_).string() + "/";
   }
   void TearDown() override {
     std::error_code ec;
     for (const auto& locked : locked_) fs::permissions(locked, fs::perms::owner_all, ec);
-    fs::remove_all(root_, ec);
+    TTempDirTest::TearDown();
   }
 
   void Dir(const std::string& rel) { fs::create_directories(root_ + rel); }
@@ -592,12 +592,11 @@ TEST(FileFindMounts, WhichMountsAUserWouldPick) {
   for (const auto& c : cases) EXPECT_EQ(IsUserMount({"/", c.point, c.type, "src"}), c.pick) << c.point;
 }
 
-class FileFindDrives : public ::testing::Test {
+class FileFindDrives : public test::TTempDirTest {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/tw_drivesXXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root_ = fs::canonical(pattern).string();
+    TTempDirTest::SetUp();
+    root_ = fs::canonical(dir_).string();
     for (const char* dir : {"dev", "disk/by-uuid", "disk/by-label", "media/my disk", "over", "mnt/plain"})
       fs::create_directories(root_ + "/" + dir);
     std::ofstream(root_ + "/dev/sdz1").put('x');
@@ -616,8 +615,6 @@ class FileFindDrives : public ::testing::Test {
         << "31 30 0:11 / " << r << "/over rw - proc proc rw\n"
         << "32 21 8:34 / " << r << "/mnt/plain rw - ext4 /dev/sdw rw\n";
   }
-  void TearDown() override { fs::remove_all(root_); }
-
   std::string root_;
 };
 

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "base/TextUtils.h"
+#include "tests/TempDirTest.h"
 
 namespace fs = std::filesystem;
 
@@ -196,61 +197,60 @@ TEST(SourcePaths, JoinSourcePath) {
 
 // A stand-in for xdg-open first in PATH that records its working folder and
 // arguments.
-class ShellOpener : public testing::Test {
+class ShellOpener : public test::TTempDirTest {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/tw_shellXXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = fs::canonical(pattern);
-    fs::create_directories(dir_ / "bin");
-    fs::create_directories(dir_ / "docs");
-    std::ofstream(dir_ / "docs/my file.txt") << "x";
-    std::ofstream(dir_ / "docs/-dash") << "x";
-    const fs::path script = dir_ / "bin/xdg-open";
-    std::ofstream(script) << "#!/bin/sh\nprintf '%s\\n' \"$(pwd -P)\" \"$#\" \"$1\" > '" << (dir_ / "out.tmp").string()
-                          << "' && /bin/mv '" << (dir_ / "out.tmp").string() << "' '" << (dir_ / "out").string()
+    TTempDirTest::SetUp();
+    root_ = fs::canonical(dir_);
+    fs::create_directories(root_ / "bin");
+    fs::create_directories(root_ / "docs");
+    std::ofstream(root_ / "docs/my file.txt") << "x";
+    std::ofstream(root_ / "docs/-dash") << "x";
+    const fs::path script = root_ / "bin/xdg-open";
+    std::ofstream(script) << "#!/bin/sh\nprintf '%s\\n' \"$(pwd -P)\" \"$#\" \"$1\" > '" << (root_ / "out.tmp").string()
+                          << "' && /bin/mv '" << (root_ / "out.tmp").string() << "' '" << (root_ / "out").string()
                           << "'\n";
     fs::permissions(script, fs::perms::owner_all);
     const char* path = getenv("PATH");
     oldPath_ = path != nullptr ? path : "";
-    setenv("PATH", (dir_ / "bin").c_str(), 1);
+    setenv("PATH", (root_ / "bin").c_str(), 1);
     oldCwd_ = fs::current_path();
   }
   void TearDown() override {
     fs::current_path(oldCwd_);
     setenv("PATH", oldPath_.c_str(), 1);
-    fs::remove_all(dir_);
+    TTempDirTest::TearDown();
   }
 
   // Working folder, argument count and first argument of the call.
   std::vector<std::string> WaitForCall() {
-    for (int i = 0; i < 250 && !fs::exists(dir_ / "out"); ++i)
+    for (int i = 0; i < 250 && !fs::exists(root_ / "out"); ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    std::ifstream in(dir_ / "out");
+    std::ifstream in(root_ / "out");
     std::vector<std::string> lines;
     for (std::string line; std::getline(in, line);) lines.push_back(line);
     return lines;
   }
 
-  fs::path dir_;
+  fs::path root_;
   fs::path oldCwd_;
   std::string oldPath_;
 };
 
 TEST_F(ShellOpener, ShellOpenRunsTheHandlerInTheFilesFolder) {
-  const std::string file = (dir_ / "docs/my file.txt").string();
+  const std::string file = (root_ / "docs/my file.txt").string();
   EXPECT_FALSE(ShellOpen(file));
-  EXPECT_EQ(WaitForCall(), (std::vector<std::string>{(dir_ / "docs").string(), "1", file}));
+  EXPECT_EQ(WaitForCall(), (std::vector<std::string>{(root_ / "docs").string(), "1", file}));
 }
 
 TEST_F(ShellOpener, ShellOpenMakesARelativeNameAbsolute) {
-  fs::current_path(dir_);
+  fs::current_path(root_);
   EXPECT_FALSE(ShellOpen("docs/-dash"));
-  EXPECT_EQ(WaitForCall(), (std::vector<std::string>{(dir_ / "docs").string(), "1", (dir_ / "docs/-dash").string()}));
+  EXPECT_EQ(WaitForCall(), (std::vector<std::string>{(root_ / "docs").string(), "1", (root_ / "docs/-dash").string()}));
 }
 
 TEST_F(ShellOpener, ALeadingDashIsNoOption) {
-  fs::current_path(dir_ / "docs");
+  fs::current_path(root_ / "docs");
   EXPECT_TRUE(OpenWithDefaultHandler("-dash"));
   const auto call = WaitForCall();
   ASSERT_EQ(call.size(), 3u);
@@ -258,11 +258,11 @@ TEST_F(ShellOpener, ALeadingDashIsNoOption) {
 }
 
 TEST_F(ShellOpener, ShellOpenFailures) {
-  EXPECT_TRUE(ShellOpen((dir_ / "docs/missing.txt").string()));
+  EXPECT_TRUE(ShellOpen((root_ / "docs/missing.txt").string()));
   EXPECT_TRUE(ShellOpen(""));
-  setenv("PATH", (dir_ / "docs").c_str(), 1);  // no handler there
-  EXPECT_TRUE(ShellOpen((dir_ / "docs/my file.txt").string()));
-  EXPECT_FALSE(fs::exists(dir_ / "out"));
+  setenv("PATH", (root_ / "docs").c_str(), 1);  // no handler there
+  EXPECT_TRUE(ShellOpen((root_ / "docs/my file.txt").string()));
+  EXPECT_FALSE(fs::exists(root_ / "out"));
 }
 
 TEST_F(ShellOpener, OpenUrlPassesTheAddressAsOneArgument) {
@@ -276,7 +276,7 @@ TEST_F(ShellOpener, OpenUrlPassesTheAddressAsOneArgument) {
 
 TEST_F(ShellOpener, OpenUrlRefusesAnEmptyAddressOrAMissingHandler) {
   EXPECT_FALSE(OpenUrl(""));
-  setenv("PATH", (dir_ / "nothing").c_str(), 1);
+  setenv("PATH", (root_ / "nothing").c_str(), 1);
   EXPECT_FALSE(OpenUrl("https://example.org/"));
 }
 

@@ -17,6 +17,7 @@
 #include "base/RegUtils.h"
 #include "core/LibClasses.h"
 #include "tags/TagClasses.h"
+#include "tests/TempDirTest.h"
 
 namespace fs = std::filesystem;
 
@@ -37,20 +38,18 @@ Strings Titles(const THandlerList& list) {
   return titles;
 }
 
-class HandlerTable : public testing::Test {
+class HandlerTable : public test::TTempDirTest {
  protected:
   void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "tarnwex-handlers-XXXXXX").string();
-    dir = ::mkdtemp(tmpl.data());
+    TTempDirTest::SetUp();
     store = std::make_unique<TRegStore>(Path("Tarnwex.reg"));
     list.LoadDefaultHandlers(*store);
   }
   void TearDown() override {
     store.reset();
-    fs::remove_all(dir);
+    TTempDirTest::TearDown();
   }
 
-  std::string Path(const std::string& name) const { return dir + "/" + name; }
   std::string MakeFile(const std::string& name) {
     std::ofstream(Path(name)) << "data";
     return Path(name);
@@ -82,7 +81,6 @@ class HandlerTable : public testing::Test {
     put("Extensions", std::string(".X\r\n"));
   }
 
-  std::string dir;
   std::unique_ptr<TRegStore> store;
   THandlerList list;
   Strings calls, files;

@@ -13,6 +13,8 @@
 #include "tags/ID3v2.h"
 #include "tags/TagClasses.h"
 #include "tags/TagCopies.h"
+#include "tests/TempDirTest.h"
+#include "tests/ByteWriter.h"
 
 namespace fs = std::filesystem;
 
@@ -24,36 +26,22 @@ using Bytes = std::string;
 
 const fs::path kAudio = fs::path(__FILE__).parent_path().parent_path() / ".." / "shared" / "fixtures" / "audio";
 
-class ID3Files : public testing::Test {
+class ID3Files : public test::TTempDirTest {
  public:
-  void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "tarnwex-id3-XXXXXX").string();
-    dir = ::mkdtemp(tmpl.data());
-  }
-  void TearDown() override { fs::remove_all(dir); }
-  std::string Write(const Bytes& bytes, const std::string& name = "t.mp3") {
-    std::string path = dir + "/" + name;
-    std::ofstream(path, std::ios::binary) << bytes;
-    return path;
-  }
-  std::string dir;
+  std::string Write(const Bytes& bytes, const std::string& name = "t.mp3") { return TTempDirTest::Write(bytes, name); }
 };
 
 // ---- writers --------------------------------------------------------------
 
-Bytes BigEndian(uint32_t v, int n) {
-  Bytes b;
-  for (int i = n - 1; i >= 0; --i) b.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
-  return b;
-}
+using test::Be;
 Bytes SyncSafe(uint32_t v) {
   Bytes b;
   for (int i = 3; i >= 0; --i) b.push_back(static_cast<char>((v >> (7 * i)) & 0x7F));
   return b;
 }
-Bytes Frame22(const std::string& id, const Bytes& data) { return id + BigEndian(data.size(), 3) + data; }
+Bytes Frame22(const std::string& id, const Bytes& data) { return id + Be(data.size(), 3) + data; }
 Bytes Frame(const std::string& id, const Bytes& data, uint8_t flags2 = 0) {
-  return id + BigEndian(data.size(), 4) + Bytes(1, '\0') + Bytes(1, static_cast<char>(flags2)) + data;
+  return id + Be(data.size(), 4) + Bytes(1, '\0') + Bytes(1, static_cast<char>(flags2)) + data;
 }
 // A whole tag: header with the body's size, body, footer when flagged.
 Bytes Tag(int version, const Bytes& body, uint8_t flags = 0) {
@@ -213,7 +201,7 @@ TEST(ID3SharedFixtures, MP3HandlerCopiesID3v1ThenID3v2) {
 TEST_F(ID3Files, ID3v1ShortFileFails) {
   TID3v1 t;
   EXPECT_FALSE(t.ReadFromFile(Write(Bytes(127, 'x'))));
-  EXPECT_FALSE(t.ReadFromFile(dir + "/missing.mp3"));
+  EXPECT_FALSE(t.ReadFromFile(dir_ + "/missing.mp3"));
 }
 
 TEST_F(ID3Files, ID3v1WithoutSignatureIsReadAsAbsent) {
@@ -440,7 +428,7 @@ TEST_F(ID3Files, ID3v2LaterFrameReplacesEarlier) {
 TEST_F(ID3Files, ID3v2ExtendedHeadersAreSkipped) {
   Bytes frames = Frame("TIT2", Latin("Ext"));
   // 2.3: a 4-byte size that leaves itself out, here 6 bytes follow.
-  Bytes v3 = BigEndian(6, 4) + Bytes(6, '\0') + frames;
+  Bytes v3 = Be(6, 4) + Bytes(6, '\0') + frames;
   EXPECT_EQ(ReadV2(*this, Tag(3, v3, 0x40)).Title, "Ext");
   // 2.4: a 7-bit coded size that counts itself.
   Bytes v4 = SyncSafe(6) + Bytes("\1\0", 2) + frames;
@@ -461,7 +449,7 @@ TEST_F(ID3Files, ID3v2UnsynchronisedTag23) {
   // "\xFF\xFE" in the UTF-16 mark is stuffed to FF 00 FE.
   Bytes body = Frame("TIT2", Bytes("\1\xFF\x00\xFE" "A\0B\0\0\0", 10)) + Frame("TPE1", Latin("Z"));
   // The frame size counts the bytes after unsynchronisation is removed.
-  body.replace(4, 4, BigEndian(9, 4));
+  body.replace(4, 4, Be(9, 4));
   TID3v2 r = ReadV2(*this, Tag(3, body, 0x80));
   EXPECT_EQ(r.Title, "AB");
   EXPECT_EQ(r.Artist, "Z");
@@ -492,7 +480,7 @@ TEST_F(ID3Files, ID3v2UnsynchronisedFrame24) {
 
 TEST_F(ID3Files, ID3v2FrameSizeBeyondTheTagReadsOnlyWhatTheFileHas) {
   Bytes body = Frame("TIT2", Latin("T"));
-  body += "TPE1" + BigEndian(0xFFFFFFF0u, 4) + Bytes(2, '\0') + Latin("Huge");
+  body += "TPE1" + Be(0xFFFFFFF0u, 4) + Bytes(2, '\0') + Latin("Huge");
   TID3v2 r = ReadV2(*this, Tag(3, body) + "tail");
   EXPECT_EQ(r.Title, "T");
   // The kept bytes run past the tag into the audio, up to the end of the file.
@@ -508,7 +496,7 @@ TEST_F(ID3Files, MP3HandlerID3v2WinsAndGlobalsGetNames) {
 }
 
 TEST_F(ID3Files, FifoIsNeverOpened) {
-  std::string fifo = dir + "/x.mp3";
+  std::string fifo = dir_ + "/x.mp3";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   // A reader that opened the FIFO would block here: nobody writes to it.
   TID3v1 v1;

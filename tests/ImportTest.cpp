@@ -308,12 +308,11 @@ TEST_F(ImportTest, CategoryCommentsAndLocationAreRecordedWhenChosen) {
   EXPECT_EQ(vol->ChildFolder("D")->Items.FindExact("a.txt")->Category, "");
 }
 
-TEST_F(ImportTest, ClosingStepsCountSortAndClearTheAddingFlag) {
-  g->AddingVolume = true;
+TEST_F(ImportTest, ClosingStepsCountSortAndEndTheOperation) {
   g->Options.SortVolumes = true;
   Lib().FileName = Path("lib.twl");
   Run("B,,x,1\nA,\\F\\,y,2\n");
-  EXPECT_FALSE(g->AddingVolume);
+  EXPECT_EQ(g->Progress.Operation(), nullptr);
   EXPECT_TRUE(Lib().Modified);
   EXPECT_EQ(Lib().VolumeCount, 2);
   EXPECT_EQ(Lib().FolderCount, 1);

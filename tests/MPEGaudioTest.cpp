@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tags/TagClasses.h"
+#include "tests/TempDirTest.h"
 
 namespace tw {
 namespace {
@@ -120,21 +121,11 @@ class TMpegWriter {
   size_t minLength_ = 4000;
 };
 
-class MPEGaudioTest : public ::testing::Test {
+class MPEGaudioTest : public test::TTempDirTest {
  protected:
-  void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "tarnwex-mpeg-XXXXXX").string();
-    dir_ = ::mkdtemp(tmpl.data());
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   std::string Write(const std::string& bytes, const std::string& name = "t.mpg") {
-    std::string path = dir_ + "/" + name;
-    std::ofstream(path, std::ios::binary) << bytes;
-    return path;
+    return TTempDirTest::Write(bytes, name);
   }
-
-  std::string dir_;
 };
 
 std::string ValueOf(const TTagInfo& tags, const std::string& name) {

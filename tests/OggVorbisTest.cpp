@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "tags/TagClasses.h"
+#include "tests/ByteWriter.h"
+#include "tests/TempDirTest.h"
 
 namespace tw {
 namespace {
@@ -22,19 +24,7 @@ namespace {
 const std::string kAudio =
     std::filesystem::path(__FILE__).parent_path().parent_path().string() + "/../shared/fixtures/audio/";
 
-std::string TempFile(const std::string& name) {
-  return (std::filesystem::temp_directory_path() / ("tw_ogg_" + std::to_string(::getpid()) + "_" + name)).string();
-}
-
-void Save(const std::string& file, const std::string& bytes) {
-  std::ofstream(file, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::string Le32(uint32_t v) {
-  std::string s(4, '\0');
-  for (int i = 0; i < 4; ++i) s[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-  return s;
-}
+using test::Le32;
 
 std::string Item(const std::string& text) { return Le32(static_cast<uint32_t>(text.size())) + text; }
 
@@ -79,18 +69,9 @@ std::vector<std::string> Tags(const std::string& file) {
   return tags.Tags;
 }
 
-class OggVorbisTest : public ::testing::Test {
+class OggVorbisTest : public test::TTempDirTest {
  protected:
-  void TearDown() override {
-    for (const auto& f : files_) std::filesystem::remove(f);
-  }
-  std::string Write(const std::string& name, const std::string& bytes) {
-    std::string f = TempFile(name);
-    Save(f, bytes);
-    files_.push_back(f);
-    return f;
-  }
-  std::vector<std::string> files_;
+  std::string Write(const std::string& name, const std::string& bytes) { return TTempDirTest::Write(bytes, name); }
 };
 
 struct TOggFixture {
@@ -308,7 +289,7 @@ TEST_F(OggVorbisTest, ShortMissingAndForeignFiles) {
   EXPECT_FALSE(ogg.ReadFromFile(Write("short.ogg", bytes.substr(0, 57))));
   EXPECT_TRUE(ogg.ReadFromFile(Write("exact.ogg", bytes.substr(0, 58))));
   EXPECT_TRUE(ogg.Valid);
-  EXPECT_FALSE(ogg.ReadFromFile(TempFile("does-not-exist.ogg")));
+  EXPECT_FALSE(ogg.ReadFromFile(Path("does-not-exist.ogg")));
 
   // No signature: a successful read with nothing in it but the mode name.
   std::string foreign = bytes;
@@ -321,9 +302,8 @@ TEST_F(OggVorbisTest, ShortMissingAndForeignFiles) {
 }
 
 TEST_F(OggVorbisTest, OnlyRegularFilesAreOpened) {
-  const std::string fifo = TempFile("fifo.ogg");
+  const std::string fifo = Path("fifo.ogg");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  files_.push_back(fifo);
   TOggVorbis ogg;
   EXPECT_FALSE(ogg.ReadFromFile(fifo));  // returns at once instead of waiting for a writer
   EXPECT_FALSE(ogg.ReadFromFile(std::filesystem::temp_directory_path().string()));

@@ -12,6 +12,7 @@
 #include "base/Error.h"
 #include "tags/TagClasses.h"
 #include "tests/TempDirTest.h"
+#include "tests/ByteWriter.h"
 
 namespace tw {
 namespace {
@@ -20,9 +21,7 @@ namespace fs = std::filesystem;
 
 const fs::path kAudio = fs::path(__FILE__).parent_path().parent_path() / ".." / "shared" / "fixtures" / "audio";
 
-void Le(std::string& s, uint64_t v, int bytes) {
-  for (int i = 0; i < bytes; ++i) s += static_cast<char>((v >> (8 * i)) & 0xFF);
-}
+using test::Le;
 
 std::string OfrHeader(uint32_t length, uint16_t highLength, uint8_t sampleType, uint8_t channelMode,
                       uint32_t sampleRate, uint16_t encoder) {

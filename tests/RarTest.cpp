@@ -21,6 +21,8 @@
 
 #include "base/DateTime.h"
 #include "core/RarReader.h"
+#include "tests/ByteWriter.h"
+#include "tests/TempDirTest.h"
 
 namespace tw {
 namespace {
@@ -46,11 +48,7 @@ uint32_t Crc32(const std::string& s) {
   return ~c;
 }
 
-std::string Le(uint64_t v, int n) {
-  std::string s;
-  for (int i = 0; i < n; ++i) s += static_cast<char>((v >> (8 * i)) & 0xFF);
-  return s;
-}
+using test::Le;
 std::string L16(uint64_t v) { return Le(v, 2); }
 std::string L32(uint64_t v) { return Le(v, 4); }
 
@@ -145,27 +143,14 @@ std::string ExtraRecord(uint64_t type, const std::string& body) {
   return V(inner.size()) + inner;
 }
 
-// A temporary folder, removed with everything in it.
-struct TTempDir {
-  fs::path path;
-  TTempDir() {
-    path = fs::temp_directory_path() /
-           ("tarnwex_rar_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(path);
-    fs::create_directories(path);
-  }
-  ~TTempDir() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-  }
-  std::string Write(const std::string& name, const std::string& bytes) const {
-    const fs::path file = path / name;
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out << bytes;
-    return file.string();
-  }
+// Written archives and volume sets go to the test's own temporary folder.
+class RarFiles : public test::TTempDirTest {
+ protected:
+  std::string Archive(const std::string& name, const std::string& bytes) { return Write(bytes, name); }
+  fs::path Folder() const { return dir_; }
 };
+class RarListing : public RarFiles {};
+class RarVolumes : public RarFiles {};
 
 // ---------------------------------------------------------------------------
 // Listing
@@ -529,14 +514,13 @@ TEST(RarSharedFixtures, SfxArchivesFindTheirMarker) {
 // ---------------------------------------------------------------------------
 // Written archives
 
-TEST(RarListing, MembersInArchiveOrderThenTheClose) {
-  TTempDir dir;
+TEST_F(RarListing, MembersInArchiveOrderThenTheClose) {
   for (int format : {4, 5}) {
     std::string bytes = format == 4 ? Main4() : Main5();
     for (const char* name : {"one.txt", "two.txt", "three.txt"})
       bytes += format == 4 ? File4({.name = name}) : File5({.name = name});
     bytes += format == 4 ? End4() : End5();
-    const TRun r = List(dir.Write("three" + std::to_string(format) + ".rar", bytes));
+    const TRun r = List(Archive("three" + std::to_string(format) + ".rar", bytes));
     EXPECT_EQ(r.Names(), (std::vector<std::string>{"one.txt", "two.txt", "three.txt"})) << format;
     EXPECT_TRUE(r.errors.empty());
     EXPECT_EQ(r.statuses, (std::vector<int>{RAR_ONBEFOREOPEN, RAR_ONOPEN, RAR_AFTERCLOSE}));
@@ -546,10 +530,9 @@ TEST(RarListing, MembersInArchiveOrderThenTheClose) {
   }
 }
 
-TEST(RarListing, StopProcessingEndsTheRun) {
-  TTempDir dir;
+TEST_F(RarListing, StopProcessingEndsTheRun) {
   const std::string file =
-      dir.Write("stop.rar", Main4() + File4({.name = "a"}) + File4({.name = "b"}) + End4());
+      Archive("stop.rar", Main4() + File4({.name = "a"}) + File4({.name = "b"}) + End4());
   const TRun r = List(file, [](TRAR& rar) {
     rar.OnFileProcessing = [](TRAR& self, const TDFRARHeaderData&, int) { self.StopProcessing = true; };
   });
@@ -567,19 +550,17 @@ TEST(RarListing, StopProcessingEndsTheRun) {
   EXPECT_EQ(seen, 2);
 }
 
-TEST(RarListing, ExtractModeIsRefused) {
-  TTempDir dir;
-  const std::string file = dir.Write("x.rar", Main4() + File4({.name = "a"}) + End4());
+TEST_F(RarListing, ExtractModeIsRefused) {
+  const std::string file = Archive("x.rar", Main4() + File4({.name = "a"}) + End4());
   const TRun r = List(file, [](TRAR& rar) { rar.Mode = DFRAR_EXTRACT; });
   EXPECT_TRUE(r.members.empty());
   EXPECT_EQ(r.errors, (std::vector<std::pair<std::string, int>>{{"txtRarMSG9", 16}}));
 }
 
-TEST(RarListing, SeparatorsBecomeBackslashesAndNamesStayWhole) {
-  TTempDir dir;
+TEST_F(RarListing, SeparatorsBecomeBackslashesAndNamesStayWhole) {
   for (const std::string stored : {"docs/a.txt", "docs\\a.txt"}) {
-    const TRun r4 = List(dir.Write("n4.rar", Main4() + File4({.name = stored}) + End4()));
-    const TRun r5 = List(dir.Write("n5.rar", Main5() + File5({.name = stored}) + End5()));
+    const TRun r4 = List(Archive("n4.rar", Main4() + File4({.name = stored}) + End4()));
+    const TRun r5 = List(Archive("n5.rar", Main5() + File5({.name = stored}) + End5()));
     EXPECT_EQ(r4.Names(), std::vector<std::string>{"docs\\a.txt"}) << stored;
     EXPECT_EQ(r5.Names(), std::vector<std::string>{"docs\\a.txt"}) << stored;
   }
@@ -587,7 +568,7 @@ TEST(RarListing, SeparatorsBecomeBackslashesAndNamesStayWhole) {
 
 // The RAR 3 Unicode name field: the 8-bit name, a zero, then the high byte
 // and flag bytes each announcing four characters (2 bits each).
-TEST(RarListing, EncodedUnicodeNamesAreDecoded) {
+TEST_F(RarListing, EncodedUnicodeNamesAreDecoded) {
   struct TCase {
     std::string label;
     std::string field;
@@ -608,21 +589,19 @@ TEST(RarListing, EncodedUnicodeNamesAreDecoded) {
       {"copied run", copied, "xyzz"},
       {"no zero: UTF-8", "\xC3\xA9t\xC3\xA9.txt", "\xC3\xA9t\xC3\xA9.txt"},
   };
-  TTempDir dir;
   for (const auto& c : cases) {
-    const TRun r = List(dir.Write("u.rar", Main4() + File4({.name = c.field, .flags = 0x200}) + End4()));
+    const TRun r = List(Archive("u.rar", Main4() + File4({.name = c.field, .flags = 0x200}) + End4()));
     EXPECT_EQ(r.Names(), std::vector<std::string>{c.want}) << c.label;
   }
 }
 
-TEST(RarListing, UnixAndWindowsTimesGiveTheSameUtcFields) {
+TEST_F(RarListing, UnixAndWindowsTimesGiveTheSameUtcFields) {
   constexpr uint64_t kUnix = 1614834367;  // 2021-03-04 05:06:07 UTC
   const uint64_t fileTime = (kUnix + 11644473600ull) * 10000000ull;
   const std::string unixTime = ExtraRecord(0x03, V(0x03) + L32(kUnix));
   const std::string unixNs = ExtraRecord(0x03, V(0x13) + L32(kUnix) + L32(250000000));
   const std::string winTime = ExtraRecord(0x03, V(0x02) + Le(fileTime, 8));
-  TTempDir dir;
-  const TRun r = List(dir.Write("t.rar", Main5() + File5({.name = "u", .extra = unixTime}) +
+  const TRun r = List(Archive("t.rar", Main5() + File5({.name = "u", .extra = unixTime}) +
                                              File5({.name = "n", .extra = unixNs}) +
                                              File5({.name = "w", .extra = winTime}) +
                                              File5({.name = "h", .fileFlags = 0x06, .mtime = kUnix}) + End5()));
@@ -637,20 +616,18 @@ TEST(RarListing, UnixAndWindowsTimesGiveTheSameUtcFields) {
   EXPECT_EQ(Parts(r.members[1].FileTime).millisecond, 250);
 }
 
-TEST(RarListing, DosTimesAreTakenFieldByField) {
-  TTempDir dir;
-  const TRun r = List(dir.Write("d.rar", Main4() + File4({.name = "a"}) + End4()));
+TEST_F(RarListing, DosTimesAreTakenFieldByField) {
+  const TRun r = List(Archive("d.rar", Main4() + File4({.name = "a"}) + End4()));
   ASSERT_EQ(r.members.size(), 1u);
   const TDateParts p = Parts(r.members[0].FileTime);
   EXPECT_EQ(std::vector<int>({p.year, p.month, p.day, p.hour, p.minute, p.second}),
             std::vector<int>({2011, 3, 20, 10, 38, 18}));
 }
 
-TEST(RarListing, SizesBeyondFourGiBAreKeptWhole) {
+TEST_F(RarListing, SizesBeyondFourGiBAreKeptWhole) {
   constexpr uint64_t kBig = 5ull * 1024 * 1024 * 1024 + 7;
-  TTempDir dir;
-  const TRun r4 = List(dir.Write("l4.rar", Main4() + File4({.name = "big", .flags = 0x100, .unpSize = kBig}) + End4()));
-  const TRun r5 = List(dir.Write("l5.rar", Main5() + File5({.name = "big", .unpSize = kBig}) + End5()));
+  const TRun r4 = List(Archive("l4.rar", Main4() + File4({.name = "big", .flags = 0x100, .unpSize = kBig}) + End4()));
+  const TRun r5 = List(Archive("l5.rar", Main5() + File5({.name = "big", .unpSize = kBig}) + End5()));
   for (const TRun* r : {&r4, &r5}) {
     ASSERT_EQ(r->members.size(), 1u);
     EXPECT_EQ(r->members[0].UnpackedSize, kBig);
@@ -659,7 +636,7 @@ TEST(RarListing, SizesBeyondFourGiBAreKeptWhole) {
   }
 }
 
-TEST(RarListing, StoredCommentsAreReadWithoutDisturbingTheListing) {
+TEST_F(RarListing, StoredCommentsAreReadWithoutDisturbingTheListing) {
   const std::string text = "A comment\r\nline two";
   // The RAR 3 "CMT" subheader and the RAR 5 "CMT" service header.
   const std::string cmt4 = File4({.name = "CMT", .data = text, .unpSize = text.size(), .crc = Crc32(text), .type = 0x7A});
@@ -675,9 +652,8 @@ TEST(RarListing, StoredCommentsAreReadWithoutDisturbingTheListing) {
       {"rar4 old comment", Main4(0x02, old) + File4({.name = "a"}) + File4({.name = "b"}) + End4()},
       {"rar5 service", Main5() + cmt5 + File5({.name = "a"}) + File5({.name = "b"}) + End5()},
   };
-  TTempDir dir;
   for (const auto& c : cases) {
-    const TRun r = List(dir.Write("c.rar", c.bytes));
+    const TRun r = List(Archive("c.rar", c.bytes));
     SCOPED_TRACE(c.label);
     EXPECT_EQ(r.archivComment, text);
     EXPECT_EQ(r.commentSize, static_cast<int>(text.size()));
@@ -687,7 +663,7 @@ TEST(RarListing, StoredCommentsAreReadWithoutDisturbingTheListing) {
   }
 }
 
-TEST(RarListing, CompressedAndDamagedCommentsAreNoComment) {
+TEST_F(RarListing, CompressedAndDamagedCommentsAreNoComment) {
   const std::string text = "packed";
   struct TCase {
     std::string label, bytes;
@@ -704,9 +680,8 @@ TEST(RarListing, CompressedAndDamagedCommentsAreNoComment) {
                       File4({.name = "a"}) + End4(),
        {"txtRarMSG5"}},
   };
-  TTempDir dir;
   for (const auto& c : cases) {
-    const TRun r = List(dir.Write("c.rar", c.bytes));
+    const TRun r = List(Archive("c.rar", c.bytes));
     SCOPED_TRACE(c.label);
     EXPECT_TRUE(r.archivComment.empty());
     EXPECT_TRUE(r.comments.empty());
@@ -715,31 +690,28 @@ TEST(RarListing, CompressedAndDamagedCommentsAreNoComment) {
   }
 }
 
-TEST(RarListing, SubblocksAndServiceHeadersAreNeverMembers) {
-  TTempDir dir;
+TEST_F(RarListing, SubblocksAndServiceHeadersAreNeverMembers) {
   const std::string sub = Block4(0x77, 0x8000, L32(4) + "xx") + "data";
   const std::string acl5 = File5({.name = "ACL", .data = "acl!", .unpSize = 4, .type = 3});
   const std::string av = File4({.name = "STM", .data = "stream", .unpSize = 6, .type = 0x7A});
-  const TRun r4 = List(dir.Write("s4.rar", Main4() + File4({.name = "a"}) + sub + av + File4({.name = "b"}) + End4()));
-  const TRun r5 = List(dir.Write("s5.rar", Main5() + File5({.name = "a"}) + acl5 + File5({.name = "b"}) + End5()));
+  const TRun r4 = List(Archive("s4.rar", Main4() + File4({.name = "a"}) + sub + av + File4({.name = "b"}) + End4()));
+  const TRun r5 = List(Archive("s5.rar", Main5() + File5({.name = "a"}) + acl5 + File5({.name = "b"}) + End5()));
   for (const TRun* r : {&r4, &r5}) {
     EXPECT_EQ(r->Names(), (std::vector<std::string>{"a", "b"}));
     EXPECT_TRUE(r->errors.empty());
   }
 }
 
-TEST(RarListing, SfxStubsBeforeTheMarkerAreSkipped) {
-  TTempDir dir;
+TEST_F(RarListing, SfxStubsBeforeTheMarkerAreSkipped) {
   const std::string stub = "MZ" + std::string(70000, 'x') + "Rar!\x1A\x07" + "junk";  // a false marker first
-  const TRun r4 = List(dir.Write("s4.exe", stub + Main4() + File4({.name = "a"}) + End4()));
-  const TRun r5 = List(dir.Write("s5.exe", stub + Main5() + File5({.name = "a"}) + End5()));
+  const TRun r4 = List(Archive("s4.exe", stub + Main4() + File4({.name = "a"}) + End4()));
+  const TRun r5 = List(Archive("s5.exe", stub + Main5() + File5({.name = "a"}) + End5()));
   EXPECT_EQ(r4.Names(), std::vector<std::string>{"a"});
   EXPECT_EQ(r5.Names(), std::vector<std::string>{"a"});
 }
 
-TEST(RarListing, RecordFieldsFollowTheHeader) {
-  TTempDir dir;
-  const TRun r = List(dir.Write(
+TEST_F(RarListing, RecordFieldsFollowTheHeader) {
+  const TRun r = List(Archive(
       "f.rar", Main4() + File4({.name = "a", .flags = 0x04 | 0x40, .host = 3, .attr = 0100444, .method = 0x35, .crc = 0x00ABC}) +
                    File4({.name = "b", .host = 0, .attr = 0x27, .method = 0x39, .crc = 0}) +
                    File4({.name = ".dot", .host = 9, .attr = 0x10, .method = 0x31}) + End4()));
@@ -767,10 +739,9 @@ TEST(RarListing, RecordFieldsFollowTheHeader) {
   EXPECT_TRUE(c.Directory);
 }
 
-TEST(RarListing, RarDirectoriesAreReportedWithTheirFlag) {
-  TTempDir dir;
-  const TRun r4 = List(dir.Write("d4.rar", Main4() + File4({.name = "dir", .data = "", .flags = 0xE0, .unpSize = 0, .host = 3, .attr = 040755}) + End4()));
-  const TRun r5 = List(dir.Write("d5.rar", Main5() + File5({.name = "dir", .data = "", .unpSize = 0, .fileFlags = 0x01, .host = 1, .attr = 040755}) + End5()));
+TEST_F(RarListing, RarDirectoriesAreReportedWithTheirFlag) {
+  const TRun r4 = List(Archive("d4.rar", Main4() + File4({.name = "dir", .data = "", .flags = 0xE0, .unpSize = 0, .host = 3, .attr = 040755}) + End4()));
+  const TRun r5 = List(Archive("d5.rar", Main5() + File5({.name = "dir", .data = "", .unpSize = 0, .fileFlags = 0x01, .host = 1, .attr = 040755}) + End5()));
   for (const TRun* r : {&r4, &r5}) {
     ASSERT_EQ(r->members.size(), 1u);
     EXPECT_TRUE(r->members[0].Directory);
@@ -783,7 +754,7 @@ TEST(RarListing, RarDirectoriesAreReportedWithTheirFlag) {
 
 // Damage after the first member: the run ends with the documented key and
 // keeps what was read.
-TEST(RarListing, DamagedArchivesKeepTheMembersReadBefore) {
+TEST_F(RarListing, DamagedArchivesKeepTheMembersReadBefore) {
   const std::string first4 = Main4() + File4({.name = "first"});
   const std::string second4 = File4({.name = "second"});
   const std::string first5 = Main5() + File5({.name = "first"});
@@ -807,21 +778,20 @@ TEST(RarListing, DamagedArchivesKeepTheMembersReadBefore) {
       {"rar5 cut in a header", first5 + second5.substr(0, 9), {{"txtRarMSG17", 12}}},
       {"rar5 no end header", first5, {{"txtRarMSG17", 12}}},
   };
-  TTempDir dir;
   for (const auto& c : cases) {
-    const TRun r = List(dir.Write("bad.rar", c.bytes));
+    const TRun r = List(Archive("bad.rar", c.bytes));
     SCOPED_TRACE(c.label);
     EXPECT_EQ(r.Names(), std::vector<std::string>{"first"});
     EXPECT_EQ(r.errors, c.errors);
   }
   // Data that runs past the end: the member is reported, then the skip fails.
   const std::string whole = Main4() + File4({.name = "first", .data = "abcdef"});
-  const TRun cut = List(dir.Write("cut.rar", whole.substr(0, whole.size() - 3)));
+  const TRun cut = List(Archive("cut.rar", whole.substr(0, whole.size() - 3)));
   EXPECT_EQ(cut.Names(), std::vector<std::string>{"first"});
   EXPECT_EQ(cut.errors, (std::vector<std::pair<std::string, int>>{{"txtRarMSG5", 12}}));
 }
 
-TEST(RarListing, WhatIsNoArchiveFailsTheOpen) {
+TEST_F(RarListing, WhatIsNoArchiveFailsTheOpen) {
   struct TCase {
     std::string label, bytes;
     std::vector<std::pair<std::string, int>> errors;
@@ -833,23 +803,22 @@ TEST(RarListing, WhatIsNoArchiveFailsTheOpen) {
       {"unknown version", std::string("Rar!\x1A\x07\x02\x00", 8) + std::string(30, '\0'), {{"txtRarMSG7", 14}}},
       {"rar5 main crc", kMarker5 + std::string("\0\0\0\0\x03\x01\0\0", 8), {{"txtRarMSG5", 12}}},
   };
-  TTempDir dir;
   for (const auto& c : cases) {
-    const TRun r = List(dir.Write("no.rar", c.bytes));
+    const TRun r = List(Archive("no.rar", c.bytes));
     SCOPED_TRACE(c.label);
     EXPECT_TRUE(r.members.empty());
     EXPECT_EQ(r.errors, c.errors);
   }
-  const TRun missing = List((dir.path / "missing.rar").string());
+  const TRun missing = List((Folder() / "missing.rar").string());
   EXPECT_EQ(missing.errors, (std::vector<std::pair<std::string, int>>{{"txtRarMSG8", 15}}));
-  const TRun folder = List(dir.path.string());
+  const TRun folder = List(Folder().string());
   EXPECT_EQ(folder.errors, (std::vector<std::pair<std::string, int>>{{"txtRarMSG8", 15}}));
 }
 
 // ---------------------------------------------------------------------------
 // Volumes
 
-TEST(RarVolumes, NextVolumeNames) {
+TEST_F(RarVolumes, NextVolumeNames) {
   struct TCase {
     std::string name;
     bool newNumbering;
@@ -875,15 +844,14 @@ TEST(RarVolumes, NextVolumeNames) {
   for (const auto& c : cases) EXPECT_EQ(rar::NextVolumeName(c.name, c.newNumbering), c.want) << c.name;
 }
 
-TEST(RarVolumes, OldNamingIsFollowed) {
-  TTempDir dir;
+TEST_F(RarVolumes, OldNamingIsFollowed) {
   // Main header flag 0x01: a volume; the member continues (0x02) in set.r00.
-  dir.Write("set.rar", Main4(0x01) + File4({.name = "big", .flags = 0x02, .unpSize = 6}) +
+  Archive("set.rar", Main4(0x01) + File4({.name = "big", .flags = 0x02, .unpSize = 6}) +
                            Block4(0x7B, 0x4001, ""));
-  dir.Write("set.r00", Main4(0x01) + File4({.name = "big", .flags = 0x01, .unpSize = 6}) +
+  Archive("set.r00", Main4(0x01) + File4({.name = "big", .flags = 0x01, .unpSize = 6}) +
                            File4({.name = "after"}) + End4());
   std::vector<std::pair<std::string, int>> requests;
-  const TRun r = List((dir.path / "set.rar").string(), [&requests](TRAR& rar) {
+  const TRun r = List((Folder() / "set.rar").string(), [&requests](TRAR& rar) {
     rar.OnVolChange = [&requests](TRAR&, const std::string& name, int mode) {
       requests.emplace_back(name, mode);
       return true;
@@ -895,7 +863,7 @@ TEST(RarVolumes, OldNamingIsFollowed) {
   EXPECT_EQ(fs::path(r.members[1].ArchiveName).filename(), "set.r00");
 }
 
-TEST(RarVolumes, SharedFilesAMissingNextVolumeEndsAfterThePresentOnes) {
+TEST_F(RarVolumes, SharedFilesAMissingNextVolumeEndsAfterThePresentOnes) {
   REQUIRE_FIXTURES();
   struct TCase {
     std::vector<std::string> copied;
@@ -907,12 +875,15 @@ TEST(RarVolumes, SharedFilesAMissingNextVolumeEndsAfterThePresentOnes) {
        "test_read_format_rar_multivolume.part0003.rar"},
       {{"test_read_format_rar5_multiarchive.part01.rar"}, 1, "test_read_format_rar5_multiarchive.part02.rar"},
   };
+  int round = 0;
   for (const auto& c : cases) {
     for (bool withEvent : {false, true}) {
-      TTempDir dir;
-      for (const auto& f : c.copied) fs::copy_file(kRarDir / f, dir.path / f);
+      // Each round copies the set into a folder of its own.
+      const fs::path folder = Folder() / std::to_string(++round);
+      fs::create_directories(folder);
+      for (const auto& f : c.copied) fs::copy_file(kRarDir / f, folder / f);
       std::vector<std::pair<std::string, int>> requests;
-      const TRun r = List((dir.path / c.copied[0]).string(), [&](TRAR& rar) {
+      const TRun r = List((folder / c.copied[0]).string(), [&](TRAR& rar) {
         if (withEvent)
           rar.OnVolChange = [&requests](TRAR&, const std::string& name, int mode) {
             requests.emplace_back(name, mode);

@@ -1,4 +1,5 @@
 #include "base/RegUtils.h"
+#include "tests/TempDirTest.h"
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
@@ -52,16 +53,14 @@ TIdentity IdentityOf(const std::string& file) {
   return {st.st_ino, st.st_mtim};
 }
 
-class RegStoreFile : public testing::Test {
+class RegStoreFile : public test::TTempDirTest {
  protected:
   void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "tarnwex-reg-XXXXXX").string();
-    dir = ::mkdtemp(tmpl.data());
-    file = dir + "/Tarnwex.reg";
+    TTempDirTest::SetUp();
+    file = dir_ + "/Tarnwex.reg";
   }
-  void TearDown() override { fs::remove_all(dir); }
 
-  std::string dir, file;
+  std::string file;
 };
 
 // ---- kinds and defaults ----
@@ -148,7 +147,7 @@ TEST_F(RegStoreFile, ValuesReadAsTheKindOfTheirDefault) {
     EXPECT_EQ(c.read(memory), c.expected) << c.what << " (in memory)";
 
     // The kind must survive the file as well.
-    const std::string f = dir + "/kinds" + std::to_string(n++) + ".reg";
+    const std::string f = dir_ + "/kinds" + std::to_string(n++) + ".reg";
     {
       TRegStore writer(f);
       c.store(writer);
@@ -452,20 +451,20 @@ TEST_F(RegStoreFile, DefaultFileFollowsTheEnvironment) {
   }
 
   // Folders are made on the first write.
-  ::setenv("TARNWEX_CONFIG_DIR", (dir + "/new/folder").c_str(), 1);
+  ::setenv("TARNWEX_CONFIG_DIR", (dir_ + "/new/folder").c_str(), 1);
   {
     TRegStore s(TRegStore::DefaultFile());
-    EXPECT_FALSE(fs::exists(dir + "/new")) << "nothing is touched before a write";
+    EXPECT_FALSE(fs::exists(dir_ + "/new")) << "nothing is touched before a write";
     s.WriteRegValue(R, "Version", "2.0 (Build: 50)");
   }
-  EXPECT_TRUE(fs::is_regular_file(dir + "/new/folder/Tarnwex.reg"));
+  EXPECT_TRUE(fs::is_regular_file(dir_ + "/new/folder/Tarnwex.reg"));
 
   for (int i = 0; i < 3; ++i) saved[i] ? ::setenv(names[i], saved[i]->c_str(), 1) : ::unsetenv(names[i]);
 }
 
 TEST_F(RegStoreFile, AFailedWriteIsSwallowedAndKeptInMemory) {
-  WriteText(dir + "/blocker", "a file where a folder should be");
-  TRegStore s(dir + "/blocker/sub/Tarnwex.reg");
+  WriteText(dir_ + "/blocker", "a file where a folder should be");
+  TRegStore s(dir_ + "/blocker/sub/Tarnwex.reg");
   s.WriteRegValue(R, "x", int32_t{5});
   {
     TRegStore::TBatch batch(s);
@@ -519,7 +518,7 @@ std::string KeptFromCut(const std::string& full, size_t n) {
 TEST_F(RegStoreFile, AFileCutShortKeepsEverythingBeforeTheCut) {
   const std::string full = RealStoreText(file);
   ASSERT_EQ(ReadText(file), full);
-  const std::string cut = dir + "/cut.reg";
+  const std::string cut = dir_ + "/cut.reg";
   for (size_t n = 0; n <= full.size(); ++n) {
     WriteText(cut, full.substr(0, n));
     TRegStore s(cut);
@@ -634,7 +633,7 @@ TEST_F(RegStoreFile, SurvivesAKillInTheMiddleOfAWrite) {
     EXPECT_EQ(check.ReadRegValue("\\Big", "Text", ""), BigText(generation)) << "round " << round;
     last = generation;
 
-    for (const auto& entry : fs::directory_iterator(dir)) {
+    for (const auto& entry : fs::directory_iterator(dir_)) {
       const std::string name = entry.path().filename().string();
       EXPECT_TRUE(name == "Tarnwex.reg" || name == "Tarnwex.reg.tmp") << name;
     }

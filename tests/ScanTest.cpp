@@ -26,12 +26,6 @@ namespace fs = std::filesystem;
 const fs::path kArchives = fs::path(__FILE__).parent_path() / ".." / ".." / "shared" / "fixtures" / "archives";
 const fs::path kZips = kArchives / "zip";
 
-std::string Le(uint32_t v, int n) {
-  std::string s(n, '\0');
-  for (int i = 0; i < n; ++i) s[i] = static_cast<char>(v >> (8 * i));
-  return s;
-}
-
 // A stored ZIP archive of empty members (a name ending in "/" is a folder
 // entry), with its central directory.
 std::string StoredZip(const std::vector<std::string>& names) {
@@ -116,7 +110,7 @@ TEST_F(ScanTest, TreeBecomesVolumeWithFoldersEntriesAndSizes) {
   EXPECT_EQ(Lib().TotalSize, 26);
   EXPECT_EQ(host.CountLog("Adding " + root), 1);
   EXPECT_EQ(CountLogPrefix(host, "Added lib.twl "), 1) << ::testing::PrintToString(host.Log);
-  EXPECT_FALSE(g->AddingVolume);
+  EXPECT_EQ(g->Progress.Operation(), nullptr);
 }
 
 TEST_F(ScanTest, TitleLocationAndDefaults) {
@@ -329,7 +323,7 @@ TEST_F(ScanTest, DuplicateSerialAsksAndCanCancel) {
   ASSERT_EQ(host.Questions.size(), 1u);
   EXPECT_NE(host.Questions[0].Text.find("First"), std::string::npos);
   EXPECT_EQ(Lib().Folders.TopCount(), 1);
-  EXPECT_FALSE(g->AddingVolume);
+  EXPECT_EQ(g->Progress.Operation(), nullptr);
   host.Answers = {TMsgAnswer::Yes};
   Add({.Title = "Second", .Serial = "1234ABCD"});
   EXPECT_EQ(Lib().Folders.TopCount(), 2);

@@ -14,6 +14,7 @@
 #include "base/Error.h"
 #include "state/Globals.h"
 #include "state/Host.h"
+#include "tests/TempDirTest.h"
 
 namespace fs = std::filesystem;
 
@@ -271,12 +272,11 @@ TEST(VolumeInfo, MountSourceTakesTheLongestMountPoint) {
   EXPECT_EQ(MountSourceOf("40 28 8:1 / /media rw - vfat /dev/sdb1 rw\n", "/home"), "");
 }
 
-class VolumeTree : public testing::Test {
+class VolumeTree : public test::TTempDirTest {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/tw_volumeXXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root_ = fs::canonical(pattern);
+    TTempDirTest::SetUp();
+    root_ = fs::canonical(dir_);
     for (const char* dir : {"dev", "disk/by-uuid", "disk/by-label", "mnt/my media/sub", "mnt/my mediax"})
       fs::create_directories(root_ / dir);
     std::ofstream(root_ / "dev/sdy1").put('x');
@@ -290,8 +290,6 @@ class VolumeTree : public testing::Test {
                                        << "91 90 8:17 / " << r << "/mnt/my\\040media rw shared:2 - vfat " << r
                                        << "/dev/sdz1 rw\n";
   }
-  void TearDown() override { fs::remove_all(root_); }
-
   std::string Info(const fs::path& path, int what) {
     return GetVolumeInfo(path.string(), what, (root_ / "mountinfo").string(), (root_ / "disk").string());
   }

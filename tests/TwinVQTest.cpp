@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "tags/TagClasses.h"
+#include "tests/TempDirTest.h"
+#include "tests/ByteWriter.h"
 
 namespace tw {
 namespace {
@@ -18,9 +20,7 @@ namespace fs = std::filesystem;
 
 const fs::path kAudio = fs::path(__FILE__).parent_path().parent_path() / ".." / "shared" / "fixtures" / "audio";
 
-void Be32(std::string& s, uint32_t v) {
-  for (int i = 3; i >= 0; --i) s += static_cast<char>((v >> (8 * i)) & 0xFF);
-}
+void Be32(std::string& s, uint32_t v) { test::Be(s, v, 4); }
 
 // Builds TwinVQ files byte by byte: the 40-byte header with its COMM chunk,
 // then text chunks, then whatever follows.
@@ -61,21 +61,11 @@ class TVqfWriter {
   std::string bytes_;
 };
 
-class TwinVQTest : public ::testing::Test {
+class TwinVQTest : public test::TTempDirTest {
  protected:
-  void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "tarnwex-vqf-XXXXXX").string();
-    dir_ = ::mkdtemp(tmpl.data());
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   std::string Write(const std::string& bytes, const std::string& name = "t.vqf") {
-    std::string path = dir_ + "/" + name;
-    std::ofstream(path, std::ios::binary) << bytes;
-    return path;
+    return TTempDirTest::Write(bytes, name);
   }
-
-  std::string dir_;
 };
 
 TEST_F(TwinVQTest, HeaderValues) {

@@ -45,7 +45,7 @@ TEST_F(UpdateTest, UnchangedVolumeFindsEverythingAndDeletesNothing) {
   EXPECT_TRUE(Logged("Analyzed: 4 files")) << ::testing::PrintToString(host.Log);
   EXPECT_TRUE(Logged("Deleted: 0 files"));
   EXPECT_EQ(volume->Data()->KeptSize, 15);
-  EXPECT_FALSE(g->AddingVolume);
+  EXPECT_EQ(g->Progress.Operation(), nullptr);
   EXPECT_TRUE(Lib().Modified);
 }
 
@@ -104,7 +104,7 @@ TEST_F(UpdateTest, StopDuringTheWalkRemovesNothing) {
   UpdateVolumeCommand(*g, volume, {.Folder = root, .DeleteMissing = true});
   EXPECT_NE(volume->Data()->Items.FindExact("gone.txt"), nullptr);
   EXPECT_TRUE(Logged("Deleted: 0 files")) << ::testing::PrintToString(host.Log);
-  EXPECT_FALSE(g->AddingVolume);
+  EXPECT_EQ(g->Progress.Operation(), nullptr);
 }
 
 // What a walk could not read stays marked found: the entry at its path and,

@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "tags/TagClasses.h"
+#include "tests/ByteWriter.h"
+#include "tests/TempDirTest.h"
 
 namespace tw {
 namespace {
@@ -20,11 +22,7 @@ namespace {
 const std::string kAudio =
     std::filesystem::path(__FILE__).parent_path().parent_path().string() + "/../shared/fixtures/audio/";
 
-std::string Le(uint64_t v, int n) {
-  std::string s(n, '\0');
-  for (int i = 0; i < n; ++i) s[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-  return s;
-}
+using test::Le;
 
 std::string Chunk(const std::string& id, uint32_t size, const std::string& body) { return id + Le(size, 4) + body; }
 
@@ -86,21 +84,11 @@ std::string ApeTag(const std::string& key, const std::string& value) {
   return item + "APETAGEX" + Le(2000, 4) + Le(item.size() + 32, 4) + Le(1, 4) + Le(0, 4) + std::string(8, '\0');
 }
 
-class WAVPackTest : public ::testing::Test {
+class WAVPackTest : public test::TTempDirTest {
  protected:
-  void TearDown() override {
-    for (const auto& f : files_) std::filesystem::remove(f);
-  }
-  std::string Write(const std::string& bytes) {
-    std::string f = (std::filesystem::temp_directory_path() /
-                     ("tw_wv_" + std::to_string(::getpid()) + "_" + std::to_string(files_.size()) + ".wv"))
-                        .string();
-    std::ofstream(f, std::ios::binary | std::ios::trunc)
-        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    files_.push_back(f);
-    return f;
-  }
-  std::vector<std::string> files_;
+  // Each file of a test under a number of its own.
+  std::string Write(const std::string& bytes) { return TTempDirTest::Write(bytes, std::to_string(++written_) + ".wv"); }
+  int written_ = 0;
 };
 
 TEST_F(WAVPackTest, SharedFixturesAreWavPack4) {
@@ -317,10 +305,8 @@ TEST_F(WAVPackTest, ShortMissingAndIrregularFiles) {
   EXPECT_FALSE(wv.ReadFromFile(Write(ID3v2Tag("Front"))));
   EXPECT_TRUE(wv.ID3v2.Exists);
 
-  const std::string fifo =
-      (std::filesystem::temp_directory_path() / ("tw_wv_fifo_" + std::to_string(::getpid()))).string();
+  const std::string fifo = Path("fifo.wv");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  files_.push_back(fifo);
   EXPECT_FALSE(wv.ReadFromFile(fifo));  // refused, never blocks
   TTagInfo tags;
   RunWPAHandler(fifo, tags);

@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "tags/TagClasses.h"
+#include "tests/ByteWriter.h"
+#include "tests/TempDirTest.h"
 
 namespace tw {
 namespace {
@@ -20,11 +22,7 @@ namespace {
 const std::string kAudio =
     std::filesystem::path(__FILE__).parent_path().parent_path().string() + "/../shared/fixtures/audio/";
 
-std::string Le(uint32_t v, int n) {
-  std::string s(n, '\0');
-  for (int i = 0; i < n; ++i) s[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-  return s;
-}
+using test::Le;
 
 // The 44-byte PCM header followed by `extra` bytes of samples. Without
 // `dataChunk` the chunk after "fmt " is a "junk" chunk reaching past the end.
@@ -45,20 +43,11 @@ struct TWavWriter {
   }
 };
 
-class WAVTest : public ::testing::Test {
+class WAVTest : public test::TTempDirTest {
  protected:
-  void TearDown() override {
-    for (const auto& f : files_) std::filesystem::remove(f);
-  }
-  std::string Write(const std::string& bytes) {
-    std::string f = (std::filesystem::temp_directory_path() /
-                     ("tw_wav_" + std::to_string(::getpid()) + "_" + std::to_string(files_.size()) + ".wav"))
-                        .string();
-    std::ofstream(f, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    files_.push_back(f);
-    return f;
-  }
-  std::vector<std::string> files_;
+  // Each file of a test under a number of its own.
+  std::string Write(const std::string& bytes) { return TTempDirTest::Write(bytes, std::to_string(++written_) + ".wav"); }
+  int written_ = 0;
 };
 
 TEST_F(WAVTest, SharedFixtures) {
@@ -205,10 +194,8 @@ TEST_F(WAVTest, ShortMissingAndIrregularFiles) {
   EXPECT_FALSE(wav.ReadFromFile("/nonexistent/file.wav"));
   EXPECT_FALSE(wav.Valid);  // reset before the failed read
 
-  const std::string fifo = (std::filesystem::temp_directory_path() / ("tw_wav_fifo_" + std::to_string(::getpid())))
-                               .string();
+  const std::string fifo = Path("fifo.wav");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  files_.push_back(fifo);
   EXPECT_FALSE(wav.ReadFromFile(fifo));
 
   TTagInfo tags;

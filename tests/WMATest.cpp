@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "tags/TagClasses.h"
+#include "tests/ByteWriter.h"
+#include "tests/TempDirTest.h"
 
 namespace tw {
 namespace {
@@ -20,11 +22,7 @@ namespace {
 const std::string kAudio =
     std::filesystem::path(__FILE__).parent_path().parent_path().string() + "/../shared/fixtures/audio/";
 
-std::string Le(uint64_t v, int n) {
-  std::string s(n, '\0');
-  for (int i = 0; i < n; ++i) s[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-  return s;
-}
+using test::Le;
 
 // GUIDs in their file layout, written out byte by byte.
 const std::string kHeader("\x30\x26\xB2\x75\x8E\x66\xCF\x11\xA6\xD9\x00\xAA\x00\x62\xCE\x6C", 16);
@@ -90,20 +88,11 @@ std::vector<std::string> Plausible() {
   return {FileProps(128000), StreamProps(2, 44100, 16000)};
 }
 
-class WMATest : public ::testing::Test {
+class WMATest : public test::TTempDirTest {
  protected:
-  void TearDown() override {
-    for (const auto& f : files_) std::filesystem::remove(f);
-  }
-  std::string Write(const std::string& bytes) {
-    std::string f = (std::filesystem::temp_directory_path() /
-                     ("tw_wma_" + std::to_string(::getpid()) + "_" + std::to_string(files_.size()) + ".wma"))
-                        .string();
-    std::ofstream(f, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    files_.push_back(f);
-    return f;
-  }
-  std::vector<std::string> files_;
+  // Each file of a test under a number of its own.
+  std::string Write(const std::string& bytes) { return TTempDirTest::Write(bytes, std::to_string(++written_) + ".wma"); }
+  int written_ = 0;
 };
 
 TEST_F(WMATest, SharedFixtures) {
@@ -352,10 +341,8 @@ TEST_F(WMATest, DamagedAndForeignFiles) {
   EXPECT_TRUE(wma.ReadFromFile(Write(zero)));
   EXPECT_TRUE(wma.Valid);
 
-  const std::string fifo = (std::filesystem::temp_directory_path() / ("tw_wma_fifo_" + std::to_string(::getpid())))
-                               .string();
+  const std::string fifo = Path("fifo.wma");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  files_.push_back(fifo);
   EXPECT_FALSE(wma.ReadFromFile(fifo));
 
   TTagInfo tags;

@@ -22,6 +22,8 @@
 
 #include "base/Error.h"
 #include "tests/TestHost.h"
+#include "tests/TempDirTest.h"
+#include "tests/ByteWriter.h"
 
 namespace tw {
 namespace {
@@ -35,11 +37,7 @@ const std::string kNoEntries = "No valid zip entries found";
 // ---------------------------------------------------------------------------
 // Writing archives
 
-std::string Le(uint64_t v, int n) {
-  std::string s;
-  for (int i = 0; i < n; ++i) s += static_cast<char>((v >> (8 * i)) & 0xFF);
-  return s;
-}
+using test::Le;
 std::string L16(uint64_t v) { return Le(v, 2); }
 std::string L32(uint64_t v) { return Le(v, 4); }
 std::string L64(uint64_t v) { return Le(v, 8); }
@@ -142,20 +140,9 @@ TResult List(const std::string& file, bool showMessages = true) {
   return r;
 }
 
-class ZipTest : public ::testing::Test {
+class ZipTest : public test::TTempDirTest {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/tarnwex-zip-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir); }
-  std::string Path(const std::string& name) const { return dir + "/" + name; }
-  std::string Write(const std::string& name, const std::string& bytes) const {
-    std::ofstream(Path(name), std::ios::binary | std::ios::trunc) << bytes;
-    return Path(name);
-  }
-  std::string dir;
+  std::string Write(const std::string& name, const std::string& bytes) { return TTempDirTest::Write(bytes, name); }
 };
 
 // ---------------------------------------------------------------------------

@@ -18,7 +18,6 @@
 #include <QToolButton>
 #include <QUrl>
 #include <algorithm>
-#include <limits>
 
 #include "base/FileUtils.h"
 #include "base/RegUtils.h"
@@ -93,12 +92,9 @@ TAddVolumeDialog::TAddVolumeDialog(TGlobalData& g, TPictures& pictures, QWidget*
   volume->setObjectName("tsVolume");
   BuildVolumePage(volume);
   pages_->addTab(volume, "&Volume");
-  auto* properties = new QWidget(pages_);
-  properties->setObjectName("tsProperties");
-  BuildPropertiesPage(properties);
-  pages_->addTab(properties, "&Properties");
-  lv_Ext = new THandlerListView(g_.Handlers, pages_);
-  pages_->addTab(lv_Ext, "&Handlers");
+  BuildPropertiesPage();
+  pages_->addTab(defaults_, "&Properties");
+  lv_Ext = AddHandlersPage(pages_, g_.Handlers);
   layout->addWidget(pages_, 1);
 
   auto* row = new QHBoxLayout;
@@ -106,13 +102,7 @@ TAddVolumeDialog::TAddVolumeDialog(TGlobalData& g, TPictures& pictures, QWidget*
   cbNew->setObjectName("cbNew");
   cbIncr = new QCheckBox("I&ncrement Volume Title", this);
   cbIncr->setObjectName("cbIncr");
-  OKBtn = new QPushButton("OK", this);
-  OKBtn->setObjectName("OKBtn");
-  OKBtn->setDefault(true);
-  CancelBtn = new QPushButton("Cancel", this);
-  CancelBtn->setObjectName("CancelBtn");
-  connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
-  connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+  MakeOkCancel(this, OKBtn, CancelBtn);
   auto* checks = new QVBoxLayout;
   checks->addWidget(cbNew);
   checks->addWidget(cbIncr);
@@ -128,7 +118,7 @@ TAddVolumeDialog::TAddVolumeDialog(TGlobalData& g, TPictures& pictures, QWidget*
   const auto key = [this](Qt::Key k, std::function<void()> run) {
     connect(new QShortcut(QKeySequence(k), this), &QShortcut::activated, this, std::move(run));
   };
-  key(Qt::Key_F2, [this] { tbCat->click(); });
+  key(Qt::Key_F2, [this] { defaults_->EditButton()->click(); });
   key(Qt::Key_F3, [this] { tbLoc->click(); });
   key(Qt::Key_F4, [this] { Browse(); });
   key(Qt::Key_F6, [this] { OpenFolder(); });
@@ -156,19 +146,13 @@ void TAddVolumeDialog::BuildVolumePage(QWidget* page) {
   cbDr->setObjectName("cbDr");
   form->addRow("&Volume:", cbDr);
 
-  edser = new QLineEdit(page);
-  edser->setObjectName("edser");
-  edser->setReadOnly(true);
+  edser = MakeSerialLine(page);
   form->addRow("&Serial:", edser);
 
-  edLevels = new QSpinBox(page);
-  edLevels->setObjectName("edLevels");
-  edLevels->setRange(std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
-  edLevels->setValue(0);
+  edLevels = MakeLevelsBox(page);
   form->addRow("&Levels:", edLevels);
 
-  cbFoldersOnly = new QCheckBox("Folders &Only", page);
-  cbFoldersOnly->setObjectName("cbFoldersOnly");
+  cbFoldersOnly = MakeFoldersOnlyBox(page);
   form->addRow(cbFoldersOnly);
 
   connect(edFolder, &QLineEdit::textChanged, this, [this] { FolderChanged(); });
@@ -178,14 +162,13 @@ void TAddVolumeDialog::BuildVolumePage(QWidget* page) {
   connect(btnOpen, &QToolButton::clicked, this, [this] { OpenFolder(); });
 }
 
-void TAddVolumeDialog::BuildPropertiesPage(QWidget* page) {
-  auto* form = new QFormLayout(page);
-  const TRecordDefaults defaults = TRecordDefaults::Build(form, page, pictures_.Command("tbCat"));
-  filecat = defaults.Category;
-  tbCat = defaults.EditCategories;
-  filecom = defaults.Comments;
-  cbAddFolders = defaults.AddToFolders;
-  cbAddFiles = defaults.AddToFiles;
+void TAddVolumeDialog::BuildPropertiesPage() {
+  defaults_ = new TRecordDefaults(g_.Lists.CategoriesList, pictures_.Command("tbCat"), pages_);
+  defaults_->EditCategories = [this] {
+    if (EditCategories) EditCategories();
+  };
+  QWidget* page = defaults_;
+  QFormLayout* form = defaults_->Form();
 
   volLoc = new QComboBox(page);
   volLoc->setObjectName("volLoc");
@@ -204,40 +187,32 @@ void TAddVolumeDialog::BuildPropertiesPage(QWidget* page) {
   combo->setItemDelegate(new TIndentDelegate(combo));
   form->addRow("C&ollection:", combo);
 
-  connect(tbCat, &QToolButton::clicked, this, [this] {
-    if (EditCategories) EditCategories();
-    FillCategories();
-  });
   connect(tbLoc, &QToolButton::clicked, this, [this] {
     if (EditLocations) EditLocations();
     FillLocations();
   });
 }
 
-int TAddVolumeDialog::Run(TLibObj& lib) {
+std::optional<TAddVolumeChoices> TAddVolumeDialog::Run(TLibObj& lib, bool foldersOnly) {
   if (cbIncr->isChecked()) edTitle->setText(Q(IncrementTitle(lastTitle_)));
   pages_->setCurrentIndex(0);
   FillCollections(lib);
-  FillCategories();
+  defaults_->FillCategories();
   FillLocations();
-  folder_.clear();
   if (!cbIncr->isChecked()) {
     lastTitle_.clear();
     edTitle->clear();
   }
-  g_.AddCategory.clear();
-  g_.AddComments.clear();
-  g_.ApplyToFolders = false;
-  g_.ApplyToFiles = false;
   FillDrives();
-  ReadRemembered();
+  ReadRemembered(foldersOnly);
   // The title and serial follow the folder even when its text stayed.
   // Never the root of the file system unasked: the last folder used, else home.
   if (edFolder->text().isEmpty()) edFolder->setText(QDir::homePath());
   FolderChanged();
   lv_Ext->Fill();
   edTitle->setFocus();
-  return exec();
+  if (exec() != QDialog::Accepted || !choices_) return std::nullopt;
+  return choices_;
 }
 
 void TAddVolumeDialog::FillDrives() {
@@ -278,10 +253,9 @@ void TAddVolumeDialog::FillCollections(TLibObj& lib) {
   combo->setCurrentIndex(0);
 }
 
-void TAddVolumeDialog::FillCategories() { RefillPickList(filecat, g_.Lists.CategoriesList); }
 void TAddVolumeDialog::FillLocations() { RefillPickList(volLoc, g_.Lists.LocationsList); }
 
-void TAddVolumeDialog::ReadRemembered() {
+void TAddVolumeDialog::ReadRemembered(bool foldersOnly) {
   TRegStore& store = g_.Registry();
   const std::string key = RememberKey();
   const std::string root = store.ReadRegValue(key, "Root", root_);
@@ -291,16 +265,16 @@ void TAddVolumeDialog::ReadRemembered() {
   }
   edFolder->setText(QPath(store.ReadRegValue(key, "Folder", SPath(edFolder->text()))));
   if (!edFolder->text().isEmpty()) PointDrivePicker(SPath(edFolder->text()));
-  filecat->setEditText(Q(store.ReadRegValue(key, "DefCat", S(filecat->currentText()))));
-  filecom->setText(Q(store.ReadRegValue(key, "DefCom", S(filecom->text()))));
+  defaults_->Category()->setEditText(Q(store.ReadRegValue(key, "DefCat", S(defaults_->Category()->currentText()))));
+  defaults_->Comments()->setText(Q(store.ReadRegValue(key, "DefCom", S(defaults_->Comments()->text()))));
   edLevels->setValue(store.ReadRegValue(key, "Levels", static_cast<int32_t>(edLevels->value())));
-  cbAddFolders->setChecked(store.ReadRegValue(key, "Add to folders", cbAddFolders->isChecked()));
-  cbAddFiles->setChecked(store.ReadRegValue(key, "Add to files", cbAddFiles->isChecked()));
+  defaults_->ToFolders()->setChecked(store.ReadRegValue(key, "Add to folders", defaults_->ToFolders()->isChecked()));
+  defaults_->ToFiles()->setChecked(store.ReadRegValue(key, "Add to files", defaults_->ToFiles()->isChecked()));
   cbNew->setChecked(store.ReadRegValue(key, "Repeat", cbNew->isChecked()));
   cbIncr->setChecked(store.ReadRegValue(key, "Increment", cbIncr->isChecked()));
   const int32_t collection = store.ReadRegValue(key, "Collection", static_cast<int32_t>(combo->currentIndex()));
   if (collection >= 0 && collection < combo->count()) combo->setCurrentIndex(collection);
-  cbFoldersOnly->setChecked(g_.Options.FoldersOnly);
+  cbFoldersOnly->setChecked(foldersOnly);
 }
 
 void TAddVolumeDialog::WriteRemembered() {
@@ -309,11 +283,11 @@ void TAddVolumeDialog::WriteRemembered() {
   const std::string key = RememberKey();
   store.WriteRegValue(key, "Root", root_);
   store.WriteRegValue(key, "Folder", SPath(edFolder->text()));
-  store.WriteRegValue(key, "DefCat", S(filecat->currentText()));
-  store.WriteRegValue(key, "DefCom", S(filecom->text()));
+  store.WriteRegValue(key, "DefCat", S(defaults_->Category()->currentText()));
+  store.WriteRegValue(key, "DefCom", S(defaults_->Comments()->text()));
   store.WriteRegValue(key, "Levels", static_cast<int32_t>(edLevels->value()));
-  store.WriteRegValue(key, "Add to folders", cbAddFolders->isChecked());
-  store.WriteRegValue(key, "Add to files", cbAddFiles->isChecked());
+  store.WriteRegValue(key, "Add to folders", defaults_->ToFolders()->isChecked());
+  store.WriteRegValue(key, "Add to files", defaults_->ToFiles()->isChecked());
   store.WriteRegValue(key, "Repeat", cbNew->isChecked());
   store.WriteRegValue(key, "Increment", cbIncr->isChecked());
   store.WriteRegValue(key, "Collection", static_cast<int32_t>(combo->currentIndex()));
@@ -360,16 +334,22 @@ void TAddVolumeDialog::OpenFolder() {
 }
 
 void TAddVolumeDialog::TakeChoices() {
-  folder_ = SPath(edFolder->text());
-  lastTitle_ = S(edTitle->text());
-  TRecordDefaults{filecat, tbCat, filecom, cbAddFolders, cbAddFiles}.Take(g_);
-  g_.AddLocation = S(volLoc->currentText());
-  g_.Options.FoldersOnly = cbFoldersOnly->isChecked();
+  TAddVolumeChoices c;
+  TAddVolumeRequest& r = c.Request;
+  r.Folder = SPath(edFolder->text());
+  r.Title = lastTitle_ = S(edTitle->text());
+  r.Serial = S(edser->text());
+  r.Levels = edLevels->value();
+  r.FoldersOnly = cbFoldersOnly->isChecked();
+  defaults_->Into(r);
+  r.Location = S(volLoc->currentText());
+  c.Collection = Collection();
+  c.InsertAfter = cbNew->isChecked();
   // The medium's position in the drive picker (from 1) when the whole
   // medium is added.
-  g_.AddDrive = -1;
   const std::string drive = DrivePath();
-  if (!folder_.empty() && !drive.empty() && AddSlash(folder_) == AddSlash(drive)) g_.AddDrive = cbDr->currentIndex() + 1;
+  if (!r.Folder.empty() && !drive.empty() && AddSlash(r.Folder) == AddSlash(drive)) c.Drive = cbDr->currentIndex() + 1;
+  choices_ = std::move(c);
 }
 
 void TAddVolumeDialog::done(int result) {
@@ -377,11 +357,6 @@ void TAddVolumeDialog::done(int result) {
   WriteRemembered();
   QDialog::done(result);
 }
-
-std::string TAddVolumeDialog::Serial() const { return S(edser->text()); }
-int32_t TAddVolumeDialog::Levels() const { return edLevels->value(); }
-bool TAddVolumeDialog::InsertAfter() const { return cbNew->isChecked(); }
-bool TAddVolumeDialog::IncrementTitles() const { return cbIncr->isChecked(); }
 
 TColNode* TAddVolumeDialog::Collection() const {
   const int i = combo->currentIndex();

@@ -1,16 +1,19 @@
 // The add-volume dialog "frmNewVolume": the folder or mounted medium to
 // scan, the new volume's title, the defaults its records get, the collection
-// that links to it and the handler switches. Its control values are
-// remembered in the settings store; the choices of the last OK stay readable
-// until the next showing. Owns its widgets; window's thread only.
+// that links to it and the handler switches. Hands its choices back from Run
+// and changes no program state but the handler switches; its control values
+// are remembered in the settings store, the choices of the last OK by the
+// dialog itself. Owns its widgets; window's thread only.
 #pragma once
 
 #include <QDialog>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/LibClasses.h"
+#include "core/VolumeScan.h"
 #include "ui/MediaList.h"
 
 class QCheckBox;
@@ -26,24 +29,32 @@ namespace tw {
 class TGlobalData;
 class TPictures;
 class THandlerListView;
+class TRecordDefaults;
+
+// What one OK of the add dialog asks for: the walk, and what the window
+// does around it.
+struct TAddVolumeChoices {
+  // The walk as the dialog shows it; the handler table is the caller's.
+  TAddVolumeRequest Request;
+  // The collection to link the new volume under; none for the empty entry.
+  TColNode* Collection = nullptr;
+  // "Insert New Volume After": the dialog opens again once the volume is in.
+  bool InsertAfter = false;
+  // The medium's position in the drive picker (from 1) when the whole
+  // medium is added, else -1.
+  int32_t Drive = -1;
+};
 
 class TAddVolumeDialog : public QDialog {
   Q_OBJECT
  public:
   TAddVolumeDialog(TGlobalData& g, TPictures& pictures, QWidget* parent);
 
-  // Fills the dialog for `lib` and shows it modally; QDialog::Accepted for OK.
-  int Run(TLibObj& lib);
-
-  // --- the choices of the last OK ---
-  const std::string& Folder() const { return folder_; }
-  const std::string& Title() const { return lastTitle_; }
-  std::string Serial() const;
-  int32_t Levels() const;
-  // The collection to link the new volume under; none for the empty entry.
-  TColNode* Collection() const;
-  bool InsertAfter() const;
-  bool IncrementTitles() const;
+  // Fills the dialog for `lib`, with "Folders Only" as `foldersOnly` says,
+  // and shows it modally; the choices for OK, none for Cancel.
+  std::optional<TAddVolumeChoices> Run(TLibObj& lib, bool foldersOnly);
+  // The choices of the last OK; none before the first.
+  const std::optional<TAddVolumeChoices>& LastChoices() const { return choices_; }
 
   // The drive picker's current medium root; empty when none is picked.
   std::string DrivePath() const;
@@ -59,13 +70,12 @@ class TAddVolumeDialog : public QDialog {
 
  private:
   void BuildVolumePage(QWidget* page);
-  void BuildPropertiesPage(QWidget* page);
+  void BuildPropertiesPage();
   void FillDrives();
   void PointDrivePicker(const std::string& folder);
   void FillCollections(TLibObj& lib);
-  void FillCategories();
   void FillLocations();
-  void ReadRemembered();
+  void ReadRemembered(bool foldersOnly);
   void WriteRemembered();
   void DriveChanged();
   void FolderChanged();
@@ -75,6 +85,8 @@ class TAddVolumeDialog : public QDialog {
   void Browse();
   void OpenFolder();
   void TakeChoices();
+  // The collection picked; none for the empty entry.
+  TColNode* Collection() const;
 
   TGlobalData& g_;
   TPictures& pictures_;
@@ -87,11 +99,7 @@ class TAddVolumeDialog : public QDialog {
   QLineEdit* edser = nullptr;
   QSpinBox* edLevels = nullptr;
   QCheckBox* cbFoldersOnly = nullptr;
-  QComboBox* filecat = nullptr;
-  QToolButton* tbCat = nullptr;
-  QLineEdit* filecom = nullptr;
-  QCheckBox* cbAddFolders = nullptr;
-  QCheckBox* cbAddFiles = nullptr;
+  TRecordDefaults* defaults_ = nullptr;
   QComboBox* volLoc = nullptr;
   QToolButton* tbLoc = nullptr;
   QComboBox* combo = nullptr;
@@ -106,8 +114,8 @@ class TAddVolumeDialog : public QDialog {
   std::string root_ = "/";
   // Collection picker entries after the empty first one.
   std::vector<TColNode*> collections_;
-  std::string folder_;
   std::string lastTitle_;
+  std::optional<TAddVolumeChoices> choices_;
 };
 
 }  // namespace tw

@@ -1,7 +1,6 @@
 #include "ui/CollectionTreeModel.h"
 
 #include <QDataStream>
-#include <QIODevice>
 #include <QMimeData>
 #include <unordered_set>
 
@@ -51,23 +50,7 @@ std::vector<T*> Known(const std::vector<quintptr>& pointers, Visit visit) {
 }  // namespace
 
 TCollectionTreeModel::TCollectionTreeModel(TPictures& pictures, QObject* parent)
-    : QAbstractItemModel(parent), pictures_(pictures) {}
-
-void TCollectionTreeModel::SetLibrary(TLibObj* lib) {
-  beginResetModel();
-  lib_ = lib;
-  busy_ = false;
-  endResetModel();
-}
-
-TColNode* TCollectionTreeModel::Node(const QModelIndex& index) const {
-  return index.isValid() ? static_cast<TColNode*>(index.internalPointer()) : nullptr;
-}
-
-QModelIndex TCollectionTreeModel::IndexOf(TColNode* node) const {
-  if (!node || busy_ || !lib_) return {};
-  return createIndex(node->Index(), 0, node);
-}
+    : TTreeNodeModel(pictures, kCollectionsMime, parent) {}
 
 // --- changes ---
 
@@ -155,32 +138,6 @@ std::vector<TLibFolderItem*> TCollectionTreeModel::KnownEntries(const TLibObj& l
 
 // --- the model ---
 
-QModelIndex TCollectionTreeModel::index(int row, int column, const QModelIndex& parent) const {
-  if (!lib_ || busy_ || column != 0 || row < 0) return {};
-  if (!parent.isValid()) {
-    if (row >= lib_->Collections.TopCount()) return {};
-    return createIndex(row, 0, lib_->Collections.Top(row));
-  }
-  TColNode* p = Node(parent);
-  if (row >= p->Count()) return {};
-  return createIndex(row, 0, p->Item(row));
-}
-
-QModelIndex TCollectionTreeModel::parent(const QModelIndex& child) const {
-  TColNode* node = Node(child);
-  if (!node || busy_ || !node->Parent()) return {};
-  return IndexOf(node->Parent());
-}
-
-int TCollectionTreeModel::rowCount(const QModelIndex& parent) const {
-  if (!lib_ || busy_) return 0;
-  if (!parent.isValid()) return lib_->Collections.TopCount();
-  if (parent.column() != 0) return 0;
-  return Node(parent)->Count();
-}
-
-int TCollectionTreeModel::columnCount(const QModelIndex&) const { return 1; }
-
 QVariant TCollectionTreeModel::data(const QModelIndex& index, int role) const {
   TColNode* node = Node(index);
   if (!node || busy_) return {};
@@ -229,16 +186,6 @@ QStringList TCollectionTreeModel::mimeTypes() const {
   return {QString::fromLatin1(kCollectionsMime), QString::fromLatin1(kFoldersMime), QString::fromLatin1(kEntriesMime)};
 }
 
-QMimeData* TCollectionTreeModel::mimeData(const QModelIndexList& indexes) const {
-  QByteArray bytes;
-  QDataStream out(&bytes, QIODevice::WriteOnly);
-  for (const QModelIndex& index : indexes)
-    if (TColNode* node = Node(index)) out << quintptr(node);
-  auto* mime = new QMimeData;
-  mime->setData(QString::fromLatin1(kCollectionsMime), bytes);
-  return mime;
-}
-
 bool TCollectionTreeModel::canDropMimeData(const QMimeData* data, Qt::DropAction action, int, int,
                                            const QModelIndex& parent) const {
   if (!data || !lib_ || busy_ || !(supportedDropActions() & action)) return false;
@@ -252,58 +199,6 @@ bool TCollectionTreeModel::dropMimeData(const QMimeData* data, Qt::DropAction ac
                                         const QModelIndex& parent) {
   if (!canDropMimeData(data, action, row, column, parent) || !DropHandler) return false;
   return DropHandler(data, Node(parent));
-}
-
-// --- following the library ---
-
-void TCollectionTreeModel::OnBusy(bool busy) {
-  // Nothing of the library is read while an operation changes it.
-  beginResetModel();
-  busy_ = busy;
-  endResetModel();
-}
-
-void TCollectionTreeModel::OnResetting() {
-  if (!busy_) beginResetModel();
-}
-void TCollectionTreeModel::OnReset() {
-  if (!busy_) endResetModel();
-}
-
-void TCollectionTreeModel::OnInserting(const TLibraryChange& c) {
-  if (!Follows(c)) return;
-  beginInsertRows(IndexOf(c.Collection), c.First, c.First + c.Count - 1);
-}
-void TCollectionTreeModel::OnInserted(const TLibraryChange& c) {
-  if (Follows(c)) endInsertRows();
-}
-void TCollectionTreeModel::OnRemoving(const TLibraryChange& c) {
-  if (!Follows(c)) return;
-  beginRemoveRows(IndexOf(c.Collection), c.First, c.First + c.Count - 1);
-}
-void TCollectionTreeModel::OnRemoved(const TLibraryChange& c) {
-  if (Follows(c)) endRemoveRows();
-}
-
-void TCollectionTreeModel::OnReordering(const TLibraryChange& c) {
-  if (!Follows(c)) return;
-  emit layoutAboutToBeChanged({QPersistentModelIndex(IndexOf(c.Collection))}, QAbstractItemModel::VerticalSortHint);
-  moving_.clear();
-  for (const QModelIndex& index : persistentIndexList()) moving_.emplace_back(QPersistentModelIndex(index), Node(index));
-}
-
-void TCollectionTreeModel::OnReordered(const TLibraryChange& c) {
-  if (!Follows(c)) return;
-  for (auto& [index, node] : moving_)
-    if (node) changePersistentIndex(index, createIndex(node->Index(), index.column(), node));
-  moving_.clear();
-  emit layoutChanged({QPersistentModelIndex(IndexOf(c.Collection))}, QAbstractItemModel::VerticalSortHint);
-}
-
-void TCollectionTreeModel::OnChanged(const TLibraryChange& c) {
-  if (!Follows(c) || c.Count <= 0) return;
-  const QModelIndex parent = IndexOf(c.Collection);
-  emit dataChanged(index(c.First, 0, parent), index(c.First + c.Count - 1, 0, parent));
 }
 
 }  // namespace tw

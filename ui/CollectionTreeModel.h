@@ -1,43 +1,32 @@
-// The collections tree over the library's collection tree: one row per
-// collection node, in the library's own sibling order, each index carrying
-// its node. Follows the library's change reports; while an operation has the
-// library busy the model shows no rows and reads nothing. Besides mirroring,
-// it makes the changes the collection commands ask for (new items, links,
-// captions, moves, deletions) through the library, which reports them back.
+// The collections tree over the library's collection tree, its rows kept as
+// TTreeNodeModel keeps them. Besides mirroring, it makes the changes the
+// collection commands ask for (new items, links, captions, moves, deletions)
+// through the library, which reports them back, and takes drops.
 //
 // Owns nothing of the library. Used on the window's thread only.
 #pragma once
 
-#include <QAbstractItemModel>
 #include <functional>
 #include <memory>
 #include <vector>
 
 #include "core/LibClasses.h"
+#include "ui/TreeNodeModel.h"
 
 namespace tw {
-
-class TPictures;
 
 // Collection nodes dragged inside the collections tree (pointers, valid
 // only in this process while the drag lasts).
 inline constexpr const char* kCollectionsMime = "application/x-tarnwex-collections";
 
-class TCollectionTreeModel : public QAbstractItemModel, public TLibraryListener {
+class TCollectionTreeModel : public TTreeNodeModel<TLibColItem> {
   Q_OBJECT
  public:
   TCollectionTreeModel(TPictures& pictures, QObject* parent = nullptr);
 
-  // The library shown (none: no rows).
-  void SetLibrary(TLibObj* lib);
-  TLibObj* Library() const { return lib_; }
-  bool Busy() const { return busy_; }
   // Whether captions may change now (not while an operation reads the
   // library on the worker); none: always.
   std::function<bool()> Editable;
-
-  TColNode* Node(const QModelIndex& index) const;
-  QModelIndex IndexOf(TColNode* node) const;
 
   // --- changes; each marks the library modified ---
   // Appends `item` as the last child of `parent` (the last top-level node
@@ -75,15 +64,10 @@ class TCollectionTreeModel : public QAbstractItemModel, public TLibraryListener 
   // drop does, since it involves the other views.
   std::function<bool(const QMimeData* data, TColNode* target)> DropHandler;
 
-  QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
-  QModelIndex parent(const QModelIndex& child) const override;
-  int rowCount(const QModelIndex& parent = {}) const override;
-  int columnCount(const QModelIndex& parent = {}) const override;
   QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
   bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
   Qt::ItemFlags flags(const QModelIndex& index) const override;
   QStringList mimeTypes() const override;
-  QMimeData* mimeData(const QModelIndexList& indexes) const override;
   // Collection nodes, volume-tree nodes and file-list rows; the last two
   // only onto a node, or anywhere while the tree is empty. Drops land on
   // the node under the pointer (`parent`; `row` and `column` are not used).
@@ -91,29 +75,7 @@ class TCollectionTreeModel : public QAbstractItemModel, public TLibraryListener 
                        const QModelIndex& parent) const override;
   bool dropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column,
                     const QModelIndex& parent) override;
-  // No move action: a view would remove the dragged rows itself after one.
-  Qt::DropActions supportedDragActions() const override { return Qt::CopyAction | Qt::LinkAction; }
   Qt::DropActions supportedDropActions() const override { return Qt::CopyAction | Qt::LinkAction; }
-
-  // TLibraryListener
-  void OnBusy(bool busy) override;
-  void OnResetting() override;
-  void OnReset() override;
-  void OnInserting(const TLibraryChange& change) override;
-  void OnInserted(const TLibraryChange& change) override;
-  void OnRemoving(const TLibraryChange& change) override;
-  void OnRemoved(const TLibraryChange& change) override;
-  void OnReordering(const TLibraryChange& change) override;
-  void OnReordered(const TLibraryChange& change) override;
-  void OnChanged(const TLibraryChange& change) override;
-
- private:
-  bool Follows(const TLibraryChange& c) const { return !busy_ && c.Kind == TLibraryChange::TKind::Collections; }
-
-  TLibObj* lib_ = nullptr;
-  TPictures& pictures_;
-  bool busy_ = false;
-  std::vector<std::pair<QPersistentModelIndex, TColNode*>> moving_;
 };
 
 }  // namespace tw

@@ -266,13 +266,14 @@ void TfrmExport::FollowControls() {
   cbOnlyFld->setEnabled(cbFolders->isChecked());
 }
 
-int TfrmExport::Run(TExportSource source) {
+std::optional<TExportOptions> TfrmExport::Run(TExportSource source) {
   static const char* const captions[] = {"expCaptLib", "expCaptVol", "expCaptRes"};
   setWindowTitle(Q(g_.GetText(captions[source])));
   RestoreDialogPlacement(*this, g_.Registry());
   ReadRemembered();
   edfile->setFocus();
-  return exec();
+  if (exec() != QDialog::Accepted) return std::nullopt;
+  return Options();
 }
 
 void TfrmExport::Browse() {

@@ -7,6 +7,7 @@
 
 #include <QDialog>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -73,8 +74,8 @@ class TfrmExport : public QDialog {
   TfrmExport(TGlobalData& g, QWidget* parent);
 
   // Reads the remembered values, captions the dialog for the source and
-  // shows it modally; QDialog::Accepted for OK.
-  int Run(TExportSource source);
+  // shows it modally; the export asked for on OK, none for Cancel.
+  std::optional<TExportOptions> Run(TExportSource source);
   // The request the controls make now.
   TExportOptions Options() const;
 

@@ -67,11 +67,12 @@ void TfrmImport::KeepRequiredChecked() {
     if (Required(lb->item(i)->text())) lb->item(i)->setCheckState(Qt::Checked);
 }
 
-int TfrmImport::Run() {
+std::optional<TImportOptions> TfrmImport::Run() {
   RestoreDialogPlacement(*this, g_.Registry());
   ReadRemembered();
   edfile->setFocus();
-  return exec();
+  if (exec() != QDialog::Accepted) return std::nullopt;
+  return Options();
 }
 
 void TfrmImport::Browse() {

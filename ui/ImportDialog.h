@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QDialog>
+#include <optional>
 
 #include "exchange/Export.h"
 #include "exchange/Import.h"
@@ -26,9 +27,9 @@ class TfrmImport : public QDialog {
  public:
   TfrmImport(TGlobalData& g, QWidget* parent);
 
-  // Reads the remembered values and shows the dialog modally;
-  // QDialog::Accepted for OK.
-  int Run();
+  // Reads the remembered values and shows the dialog modally; the import
+  // asked for on OK, none for Cancel.
+  std::optional<TImportOptions> Run();
   // The request the controls make now.
   TImportOptions Options() const;
   // Remembers an export's file, separator, qualifier, unit and fields as

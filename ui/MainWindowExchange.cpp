@@ -52,18 +52,18 @@ TfrmImport& TMainWindow::ImportDialog() {
 
 bool TMainWindow::ExportCommand(TExportSource source, std::vector<TLibFolderItem*> results) {
   if (!Idle()) return false;
-  TfrmExport& dialog = ExportDialog();
-  if (dialog.Run(source) != QDialog::Accepted) return false;
+  const std::optional<TExportOptions> options = ExportDialog().Run(source);
+  if (!options) return false;
   // Writing the export over the open library's file would destroy the catalog.
-  const TFileStamp target = TFileStamp::Of(dialog.Options().FileName), library = TFileStamp::Of(Library().FileName);
+  const TFileStamp target = TFileStamp::Of(options->FileName), library = TFileStamp::Of(Library().FileName);
   if (target.Exists && library.Exists && target.Device == library.Device && target.Inode == library.Inode) {
-    ShowError(Q(Format(g_.GetText("errExportOverLibrary"), {dialog.Options().FileName})));
+    ShowError(Q(Format(g_.GetText("errExportOverLibrary"), {options->FileName})));
     return false;
   }
   // Built here: the text formats come from the settings on the window's
   // thread.
   auto request = std::make_shared<TExportRequest>();
-  request->Options = dialog.Options();
+  request->Options = *options;
   request->Source.Source = source;
   if (source == esSelection) request->Source.Selection = SelectedFolderNodes();
   request->Source.Results = std::move(results);
@@ -79,9 +79,9 @@ bool TMainWindow::ExportCommand(TExportSource source, std::vector<TLibFolderItem
 
 bool TMainWindow::ImportTextCommand() {
   if (!Idle()) return false;
-  TfrmImport& dialog = ImportDialog();
-  if (dialog.Run() != QDialog::Accepted) return false;
-  const TImportRequest request{.Options = dialog.Options(), .SortVolumes = g_.Options.SortVolumes};
+  const std::optional<TImportOptions> chosen = ImportDialog().Run();
+  if (!chosen) return false;
+  const TImportRequest request{.Options = *chosen, .SortVolumes = g_.Options.SortVolumes};
   auto imported = std::make_shared<TImportOutcome>();
   return RunBusy([lib = g_.Document.Library.get(), request, imported](TOperation& op) {
                    *imported = TextImportCommand(*lib, request, op);
@@ -89,7 +89,6 @@ bool TMainWindow::ImportTextCommand() {
                  [this, imported](const TOperationRunner::TOutcome&) {
                    // The word lists belong to the window's thread.
                    MergeImportLists(g_, imported->Result);
-                   g_.AddingVolume = false;
                    TLibObj& lib = Library();
                    sb_tree->SetText(0, Q(Format(g_.GetText("infoVol"), {std::to_string(lib.VolumeCount)})));
                    if (lib.CurVolumeNode) SelectFolderNode(lib.CurVolumeNode);

@@ -83,22 +83,13 @@ TTextEditor& TMainWindow::TextEditor() {
 
 void TMainWindow::AddVolumeCommand() {
   if (!Idle()) return;
-  TAddVolumeDialog& dialog = AddVolumeDialog();
-  if (dialog.Run(Library()) != QDialog::Accepted || dialog.Folder().empty()) {
-    g_.AddingVolume = false;
-    return;
-  }
-  TAddVolumeRequest request;
-  request.Folder = dialog.Folder();
-  request.Title = dialog.Title();
-  request.Serial = dialog.Serial();
-  request.Levels = dialog.Levels();
-  request.FoldersOnly = g_.Options.FoldersOnly;
-  request.Category = g_.AddCategory;
-  request.Comments = g_.AddComments;
-  request.Location = g_.AddLocation;
-  request.ApplyToFolders = g_.ApplyToFolders;
-  request.ApplyToFiles = g_.ApplyToFiles;
+  std::optional<TAddVolumeChoices> choices = AddVolumeDialog().Run(Library(), g_.Options.FoldersOnly);
+  if (!choices) return;
+  // The last choice is the default for new volumes from now on, as the
+  // options show it.
+  g_.Options.FoldersOnly = choices->Request.FoldersOnly;
+  if (choices->Request.Folder.empty()) return;
+  TAddVolumeRequest& request = choices->Request;
   request.Handlers = HandlerSnapshot(g_);
   const std::string root = AddSlash(request.Folder);
 
@@ -112,15 +103,14 @@ void TMainWindow::AddVolumeCommand() {
   }
 
   // A whole medium shows its used bytes as the end of the bar.
-  const int64_t total = g_.AddDrive > 0 ? ScanTotal(root) : -1;
-  StartAddVolume(request, total, dialog.Collection(), dialog.InsertAfter());
+  const int64_t total = choices->Drive > 0 ? ScanTotal(root) : -1;
+  StartAddVolume(request, total, choices->Collection, choices->InsertAfter);
 }
 
 bool TMainWindow::StartAddVolume(const TAddVolumeRequest& request, int64_t total, TColNode* collection, bool again) {
   const TAddRequest add{.Volume = request, .CheckSerial = false, .SortVolumes = g_.Options.SortVolumes};
   auto scanned = std::make_shared<TAddOutcome>();
-  g_.AddingVolume = true;
-  const bool started = RunDetached(
+  return RunDetached(
       [scanned, add, total](TOperation& op) {
         // The bracket closes on the window's thread once the volume is in
         // the library, so that its summary counts the volume.
@@ -135,15 +125,12 @@ bool TMainWindow::StartAddVolume(const TAddVolumeRequest& request, int64_t total
         MergeFoundNames(g_, scanned->Result.TagNames);
         if (volume && collection && HasCollectionNode(lib, collection)) LinkVolume(lib, collection, volume);
         g_.Progress.End(Format(g_.GetText("msgsAdded"), {lib.FileName}));
-        g_.AddingVolume = false;
         if (volume) SelectFolderNode(volume);
         if (again && outcome.Error.empty() && !outcome.Canceled)
           QTimer::singleShot(0, this, [this] {
             if (Idle()) AddVolumeCommand();
           });
       });
-  if (!started) g_.AddingVolume = false;
-  return started;
 }
 
 // --- update ---
@@ -153,46 +140,35 @@ void TMainWindow::UpdateVolumeCommand() {
   TFolderNode* node = SelectedFolderNode();
   if (!node || !node->Data()) return;
   TLibObj& lib = Library();
-  TUpdateDialog& dialog = UpdateDialog();
   // The folder on the medium that the selected record came from.
   const TLibFolder& record = *node->Data();
-  const bool ok = dialog.Run(record.GetSourcePath(), record.Category, record.Comments) == QDialog::Accepted;
-  if (!ok || dialog.Folder().empty()) {
-    g_.AddingVolume = false;
+  std::optional<TUpdateChoices> choices =
+      UpdateDialog().Run(record.GetSourcePath(), record.Category, record.Comments, g_.Options.FoldersOnly);
+  // The last choice is the default for new volumes from now on, as the
+  // options show it.
+  if (choices) g_.Options.FoldersOnly = choices->Request.FoldersOnly;
+  if (!choices || choices->Root.empty()) {
     lib.Modified = true;
     FillList();
     return;
   }
-  const std::string root = AddSlash(dialog.Folder());
-  TUpdateRequest request;
-  if (dialog.RealSource()) request.Folder = root;
-  request.Serial = dialog.Serial();
-  request.Levels = dialog.Levels();
-  request.DeleteMissing = g_.DeleteMissing;
-  request.FoldersOnly = g_.Options.FoldersOnly;
-  request.Category = g_.AddCategory;
-  request.Comments = g_.AddComments;
-  request.ApplyToFolders = g_.ApplyToFolders;
-  request.ApplyToFiles = g_.ApplyToFiles;
+  TUpdateRequest& request = choices->Request;
   request.Handlers = HandlerSnapshot(g_);
   // A walk of the real source logs this line itself.
-  if (!dialog.RealSource()) g_.AddMessage(Format(g_.GetText("msgsUpdating"), {root}));
-  g_.AddingVolume = true;
+  if (request.Folder.empty()) g_.AddMessage(Format(g_.GetText("msgsUpdating"), {choices->Root}));
   auto updated = std::make_shared<TUpdateOutcome>();
-  const bool started = RunBusy(
+  RunBusy(
       [lib = &lib, node, request, updated](TOperation& op) {
         *updated = UpdateCommand(*lib, node, request, op);
         updated->Raise();
       },
       [this, updated](const TOperationRunner::TOutcome&) {
         MergeFoundNames(g_, updated->Result.TagNames);
-        g_.AddingVolume = false;
         Library().Modified = true;
         FillList();
         activateWindow();
         tvNodes->setFocus();
       });
-  if (!started) g_.AddingVolume = false;
 }
 
 // --- word lists ---

@@ -15,8 +15,8 @@
 #include <QTabWidget>
 #include <QToolButton>
 #include <algorithm>
-#include <limits>
 
+#include "base/FileUtils.h"
 #include "state/Globals.h"
 #include "ui/ExtensionEditor.h"
 #include "ui/Pictures.h"
@@ -32,16 +32,11 @@ TUpdateDialog::TUpdateDialog(TGlobalData& g, TPictures& pictures, QWidget* paren
   pages_ = new QTabWidget(this);
   pages_->setObjectName("pcPages");
 
-  auto* properties = new QWidget(pages_);
-  properties->setObjectName("tsProperties");
-  auto* form = new QFormLayout(properties);
-  const TRecordDefaults defaults = TRecordDefaults::Build(form, properties, pictures.Command("tbCat"));
-  filecat = defaults.Category;
-  tbCat = defaults.EditCategories;
-  filecom = defaults.Comments;
-  cbAddFolders = defaults.AddToFolders;
-  cbAddFiles = defaults.AddToFiles;
-  pages_->addTab(properties, "&Properties");
+  defaults_ = new TRecordDefaults(g_.Lists.CategoriesList, pictures.Command("tbCat"), pages_);
+  defaults_->EditCategories = [this] {
+    if (EditCategories) EditCategories();
+  };
+  pages_->addTab(defaults_, "&Properties");
 
   auto* source = new QWidget(pages_);
   source->setObjectName("tsSource");
@@ -60,14 +55,9 @@ TUpdateDialog::TUpdateDialog(TGlobalData& g, TPictures& pictures, QWidget* paren
   auto* folderLabel = new QLabel("&Folder:", source);
   folderLabel->setBuddy(edFolder);
   sourceForm->addRow(folderLabel, folderRow);
-  edser = new QLineEdit(source);
-  edser->setObjectName("edser");
-  edser->setReadOnly(true);
+  edser = MakeSerialLine(source);
   sourceForm->addRow("&Serial:", edser);
-  edLevels = new QSpinBox(source);
-  edLevels->setObjectName("edLevels");
-  edLevels->setRange(std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
-  edLevels->setValue(0);
+  edLevels = MakeLevelsBox(source);
   sourceForm->addRow("&Levels:", edLevels);
   cbReal = new QCheckBox("Use &Real Source", source);
   cbReal->setObjectName("cbReal");
@@ -78,21 +68,15 @@ TUpdateDialog::TUpdateDialog(TGlobalData& g, TPictures& pictures, QWidget* paren
   cbDel = new QCheckBox("&Delete not found", source);
   cbDel->setObjectName("cbDel");
   sourceForm->addRow(cbDel);
-  cbFoldersOnly = new QCheckBox("Folders &Only", source);
-  cbFoldersOnly->setObjectName("cbFoldersOnly");
+  cbFoldersOnly = MakeFoldersOnlyBox(source);
   sourceForm->addRow(cbFoldersOnly);
   pages_->addTab(source, "From &Source");
 
-  lv_Ext = new THandlerListView(g_.Handlers, pages_);
-  pages_->addTab(lv_Ext, "&Handlers");
+  lv_Ext = AddHandlersPage(pages_, g_.Handlers);
   layout->addWidget(pages_, 1);
 
   auto* row = new QHBoxLayout;
-  OKBtn = new QPushButton("OK", this);
-  OKBtn->setObjectName("OKBtn");
-  OKBtn->setDefault(true);
-  CancelBtn = new QPushButton("Cancel", this);
-  CancelBtn->setObjectName("CancelBtn");
+  MakeOkCancel(this, OKBtn, CancelBtn);
   row->addStretch(1);
   row->addWidget(OKBtn);
   row->addWidget(CancelBtn);
@@ -101,44 +85,37 @@ TUpdateDialog::TUpdateDialog(TGlobalData& g, TPictures& pictures, QWidget* paren
   pages_->setUsesScrollButtons(false);
   resize(std::max(sizeHint().width(), 460), sizeHint().height());
 
-  connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
-  connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
   connect(cbReal, &QCheckBox::toggled, this, [this] { RealSourceToggled(); });
   connect(edFolder, &QLineEdit::textChanged, this, [this] { FolderChanged(); });
   connect(SpeedButton1, &QToolButton::clicked, this, [this] { Browse(); });
-  connect(tbCat, &QToolButton::clicked, this, [this] {
-    if (EditCategories) EditCategories();
-    FillCategories();
-  });
-  connect(new QShortcut(QKeySequence(Qt::Key_F2), this), &QShortcut::activated, this, [this] { tbCat->click(); });
+  connect(new QShortcut(QKeySequence(Qt::Key_F2), this), &QShortcut::activated, this,
+          [this] { defaults_->EditButton()->click(); });
   // F4 browses also while the button is off.
   connect(new QShortcut(QKeySequence(Qt::Key_F4), this), &QShortcut::activated, this, [this] { Browse(); });
 }
 
-int TUpdateDialog::Run(const std::string& folder, const std::string& category, const std::string& comments) {
-  folder_.clear();
+std::optional<TUpdateChoices> TUpdateDialog::Run(const std::string& folder, const std::string& category,
+                                                const std::string& comments, bool foldersOnly) {
+  choices_.reset();
   pages_->setCurrentIndex(0);
-  g_.AddCategory.clear();
-  g_.AddComments.clear();
-  g_.ApplyToFolders = false;
-  g_.ApplyToFiles = false;
   edFolder->setText(QPath(folder));
   // The record's own values: OK on the dialog as it opens hands them down
   // unchanged instead of emptying them.
-  filecom->setText(Q(comments));
-  cbAddFolders->setChecked(false);
-  cbAddFiles->setChecked(false);
+  defaults_->Comments()->setText(Q(comments));
+  defaults_->ToFolders()->setChecked(false);
+  defaults_->ToFiles()->setChecked(false);
   cbDel->setChecked(false);
   // The medium is there: the update reads it.
   struct stat st {};
   cbReal->setChecked(!folder.empty() && ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode));
-  cbFoldersOnly->setChecked(g_.Options.FoldersOnly);
-  FillCategories();
-  filecat->setEditText(Q(category));
+  cbFoldersOnly->setChecked(foldersOnly);
+  defaults_->FillCategories();
+  defaults_->Category()->setEditText(Q(category));
   RealSourceToggled();
   lv_Ext->Fill();
-  filecat->setFocus();
-  return exec();
+  defaults_->Category()->setFocus();
+  if (exec() != QDialog::Accepted || !choices_) return std::nullopt;
+  return choices_;
 }
 
 void TUpdateDialog::RealSourceToggled() {
@@ -156,20 +133,23 @@ void TUpdateDialog::Browse() {
   if (!folder.isEmpty()) edFolder->setText(folder);
 }
 
-void TUpdateDialog::FillCategories() { RefillPickList(filecat, g_.Lists.CategoriesList); }
-
-void TUpdateDialog::done(int result) {
-  if (result == QDialog::Accepted) {
-    folder_ = SPath(edFolder->text());
-    TRecordDefaults{filecat, tbCat, filecom, cbAddFolders, cbAddFiles}.Take(g_);
-    g_.DeleteMissing = cbDel->isChecked();
-    g_.Options.FoldersOnly = cbFoldersOnly->isChecked();
-  }
-  QDialog::done(result);
+TUpdateChoices TUpdateDialog::Choices() const {
+  TUpdateChoices c;
+  const std::string folder = SPath(edFolder->text());
+  if (!folder.empty()) c.Root = AddSlash(folder);
+  TUpdateRequest& r = c.Request;
+  if (cbReal->isChecked()) r.Folder = c.Root;
+  r.Serial = S(edser->text());
+  r.Levels = edLevels->value();
+  r.DeleteMissing = cbDel->isChecked();
+  r.FoldersOnly = cbFoldersOnly->isChecked();
+  defaults_->Into(r);
+  return c;
 }
 
-std::string TUpdateDialog::Serial() const { return S(edser->text()); }
-int32_t TUpdateDialog::Levels() const { return edLevels->value(); }
-bool TUpdateDialog::RealSource() const { return cbReal->isChecked(); }
+void TUpdateDialog::done(int result) {
+  if (result == QDialog::Accepted) choices_ = Choices();
+  QDialog::done(result);
+}
 
 }  // namespace tw

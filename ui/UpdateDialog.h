@@ -1,13 +1,16 @@
 // The update dialog "frmUpdate": new defaults for a volume or folder and the
 // records below it, or a new walk of its real source, and the handler
-// switches. Remembers nothing between runs but the level count. Owns its
-// widgets; window's thread only.
+// switches. Hands its choices back from Run and changes no program state but
+// the handler switches. Remembers nothing between runs but the level count.
+// Owns its widgets; window's thread only.
 #pragma once
 
 #include <QDialog>
 #include <functional>
+#include <optional>
 #include <string>
 
+#include "core/VolumeScan.h"
 #include "ui/MediaList.h"
 
 class QCheckBox;
@@ -23,6 +26,17 @@ namespace tw {
 class TGlobalData;
 class TPictures;
 class THandlerListView;
+class TRecordDefaults;
+
+// What one OK of the update dialog asks for.
+struct TUpdateChoices {
+  // The update; its folder is empty without "Use Real Source". The handler
+  // table is the caller's.
+  TUpdateRequest Request;
+  // The folder shown, ending with "/" (empty when none is): the log names
+  // it either way.
+  std::string Root;
+};
 
 class TUpdateDialog : public QDialog {
   Q_OBJECT
@@ -30,15 +44,11 @@ class TUpdateDialog : public QDialog {
   TUpdateDialog(TGlobalData& g, TPictures& pictures, QWidget* parent);
 
   // Shows the dialog for the folder on the medium given, with the selected
-  // record's category and comments; "Use Real Source" starts checked when
-  // the folder exists. QDialog::Accepted for OK.
-  int Run(const std::string& folder, const std::string& category, const std::string& comments);
-
-  // --- the choices of the last OK ---
-  const std::string& Folder() const { return folder_; }
-  std::string Serial() const;
-  int32_t Levels() const;
-  bool RealSource() const;
+  // record's category and comments and "Folders Only" as `foldersOnly`
+  // says; "Use Real Source" starts checked when the folder exists. The
+  // choices for OK, none for Cancel.
+  std::optional<TUpdateChoices> Run(const std::string& folder, const std::string& category,
+                                    const std::string& comments, bool foldersOnly);
 
   TMediaSource Media;
   std::function<void()> EditCategories;
@@ -50,15 +60,11 @@ class TUpdateDialog : public QDialog {
   void RealSourceToggled();
   void FolderChanged();
   void Browse();
-  void FillCategories();
+  TUpdateChoices Choices() const;
 
   TGlobalData& g_;
   QTabWidget* pages_ = nullptr;
-  QComboBox* filecat = nullptr;
-  QToolButton* tbCat = nullptr;
-  QLineEdit* filecom = nullptr;
-  QCheckBox* cbAddFolders = nullptr;
-  QCheckBox* cbAddFiles = nullptr;
+  TRecordDefaults* defaults_ = nullptr;
   QLineEdit* edFolder = nullptr;
   QToolButton* SpeedButton1 = nullptr;
   QLineEdit* edser = nullptr;
@@ -69,7 +75,7 @@ class TUpdateDialog : public QDialog {
   THandlerListView* lv_Ext = nullptr;
   QPushButton* OKBtn = nullptr;
   QPushButton* CancelBtn = nullptr;
-  std::string folder_;
+  std::optional<TUpdateChoices> choices_;
 };
 
 }  // namespace tw

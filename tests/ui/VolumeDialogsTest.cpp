@@ -134,6 +134,8 @@ class VolumeDialogsTest : public QObject {
   void DuplicateSerialQuestion_data();
   void DuplicateSerialQuestion();
   // Before UpdateFromTheMedium: its row without a dialog leaves a handler waiting.
+  void FoldersOnlyIsTheLastChoiceOfOK_data();
+  void FoldersOnlyIsTheLastChoiceOfOK();
   void UpdateShowsTheNewSizes();
   void UpdateFromTheMedium_data();
   void UpdateFromTheMedium();
@@ -275,7 +277,7 @@ void VolumeDialogsTest::DrivePickerFillsFolderTitleSerial() {
   });
   w.AddVolumeCommand();
   f.Wait();
-  QCOMPARE(f.g->AddDrive, -1);
+  QCOMPARE(w.AddVolumeDialog().LastChoices()->Drive, -1);
   QCOMPARE(lib.Folders.TopCount(), 1);
 
   const QString medium = f.dir.path() + "/";
@@ -297,7 +299,7 @@ void VolumeDialogsTest::DrivePickerFillsFolderTitleSerial() {
   f.Wait();
   QVERIFY(shown);
   // The whole medium: its place in the media list.
-  QCOMPARE(f.g->AddDrive, 2);
+  QCOMPARE(w.AddVolumeDialog().LastChoices()->Drive, 2);
   QCOMPARE(lib.Folders.TopCount(), 2);
   TLibFolder* added = w.SelectedFolderNode()->Data();
   QCOMPARE(Q(added->Name), pickedTitle);
@@ -404,7 +406,7 @@ void VolumeDialogsTest::StopHalfwayKeepsWhatWasRecorded() {
   QVERIFY(log.contains("Stopped by user."));
   QVERIFY(log.contains("Added "));
   QVERIFY(lib.Modified);
-  QVERIFY(!f.g->AddingVolume);
+  QVERIFY(!w.OperationRunning());
   QVERIFY(w.Command("miVAdd")->isEnabled());
   QVERIFY(!w.infoPan->isVisible());
 
@@ -546,6 +548,68 @@ void VolumeDialogsTest::UpdateFromTheMedium() {
   if (focusTree && real) QCOMPARE(Q(volume->Data()->Items.Find("new.txt")->Category), QString("Audio"));
   QCOMPARE(Log(f).contains("Deleted: 1 files"), focusTree && real && deleteMissing);
   if (focusTree) QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w.tvNodes));
+}
+
+void VolumeDialogsTest::FoldersOnlyIsTheLastChoiceOfOK_data() {
+  QTest::addColumn<bool>("update");
+  QTest::addColumn<bool>("ok");
+  QTest::newRow("add, OK") << false << true;
+  QTest::newRow("add, Cancel") << false << false;
+  QTest::newRow("update, OK") << true << true;
+  QTest::newRow("update, Cancel") << true << false;
+}
+
+// The dialogs show the option and hand their choice back; only an OK makes
+// it the option, which both dialogs then show.
+void VolumeDialogsTest::FoldersOnlyIsTheLastChoiceOfOK() {
+  QFETCH(bool, update);
+  QFETCH(bool, ok);
+  TWindowFixture f;
+  TMainWindow& w = *f.window;
+  TLibObj& lib = w.Library();
+  const QString tree = SmallTree(f, "tree");
+  w.AddVolumeDialog().Media = FakeMedia(f, "");
+  TAddVolumeRequest request;
+  request.Folder = S(tree);
+  request.Title = "Disc";
+  AddVolumeCommand(*f.g, request);
+  f.g->Options.FoldersOnly = false;
+
+  const auto choose = [ok](QDialog* d) {
+    auto* box = Child<QCheckBox>(d, "cbFoldersOnly");
+    QVERIFY(!box->isChecked());
+    box->setChecked(true);
+    Child<QPushButton>(d, ok ? "OKBtn" : "CancelBtn")->click();
+  };
+  if (update) {
+    w.SelectTab(1);
+    w.SelectFolderNode(lib.Folders.Top(0));
+    w.tvNodes->setFocus();
+    QTRY_VERIFY(QApplication::focusWidget() == w.tvNodes);
+    WhenShown<TUpdateDialog>([&](TUpdateDialog* d) { choose(d); });
+    w.UpdateVolumeCommand();
+  } else {
+    WhenShown<TAddVolumeDialog>([&](TAddVolumeDialog* d) {
+      Child<QLineEdit>(d, "edFolder")->setText(tree + "/sub");
+      choose(d);
+    });
+    w.AddVolumeCommand();
+  }
+  f.Wait();
+  QCOMPARE(f.g->Options.FoldersOnly, ok);
+  // The walk followed the choice: no files where folders only were read.
+  if (ok && !update) QCOMPARE(w.SelectedFolderNode()->Data()->Items.Count(), 1);
+
+  bool shown = false;
+  WhenShown<TAddVolumeDialog>([&](TAddVolumeDialog* d) {
+    shown = true;
+    QCOMPARE(Child<QCheckBox>(d, "cbFoldersOnly")->isChecked(), ok);
+    Child<QPushButton>(d, "CancelBtn")->click();
+  });
+  w.AddVolumeCommand();
+  f.Wait();
+  QVERIFY(shown);
+  QCOMPARE(f.g->Options.FoldersOnly, ok);
 }
 
 void VolumeDialogsTest::CategoriesThroughTheTextEditor_data() {
