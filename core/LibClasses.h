@@ -149,7 +149,6 @@ class TLibFolderItem {
   // A folder entry's own folder record, linked when the record is added
   // below the entry's folder and cleared when it is deleted.
   TLibFolder* Target = nullptr;
-  int32_t DupCount = 0;
   TTagInfo TagInfo;
 
   // A folder entry's folder record (the linked one, else the first child
