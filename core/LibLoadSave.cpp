@@ -118,13 +118,11 @@ void TLibObj::LoadLibrary(const std::string& file, bool merge, TOperation& op, b
   struct TBeforeMerge {
     TSortedStrings Categories, Locations;
     int32_t FolderRecordCount, CollectionRecordCount, CategoryCount;
-    TFolderNode *CurFolder, *CurVolume, *CurArchive;
     bool Modified;
   };
   std::optional<TBeforeMerge> before;
   if (merge)
-    before = TBeforeMerge{Categories,       Locations,       FolderRecordCount, CollectionRecordCount, CategoryCount,
-                          CurFolderNode,    CurVolumeNode,   CurArchiveNode,    Modified};
+    before = TBeforeMerge{Categories, Locations, FolderRecordCount, CollectionRecordCount, CategoryCount, Modified};
   if (!merge) {
     Clear();
     FileName = file;
@@ -169,9 +167,6 @@ void TLibObj::LoadLibrary(const std::string& file, bool merge, TOperation& op, b
     FolderRecordCount = before->FolderRecordCount;
     CollectionRecordCount = before->CollectionRecordCount;
     CategoryCount = before->CategoryCount;
-    CurFolderNode = before->CurFolder;
-    CurVolumeNode = before->CurVolume;
-    CurArchiveNode = before->CurArchive;
   }
   quiet.reset();
   // What was read, also before a failure, as one block.

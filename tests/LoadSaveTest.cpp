@@ -12,6 +12,7 @@
 #include <functional>
 #include <sstream>
 
+#include "core/LibRecorder.h"
 #include "tests/ByteWriter.h"
 #include "tests/Fixture.h"
 
@@ -532,7 +533,7 @@ TEST_F(LibraryFileSafetyTest, ASaveRefusesAFileChangedSinceItWasRead) {
   {
     TGlobalData other(host);
     OpenLibraryCommand(other, file, false, false);
-    other.CurrentLibrary->AddVolumeNode("Theirs", "/t/");
+    TLibRecorder(*other.CurrentLibrary).AddVolumeNode("Theirs", "/t/");
     SaveLibraryCommand(other, file);
   }
   AddVolume("Mine");

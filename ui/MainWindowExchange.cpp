@@ -82,11 +82,13 @@ bool TMainWindow::ImportTextCommand() {
   TfrmImport& dialog = ImportDialog();
   if (dialog.Run() != QDialog::Accepted) return false;
   const TImportOptions options = dialog.Options();
-  return RunBusy([this, options](TOperation& op) { RunTextImport(g_, options, op); },
-                 [this](const TOperationRunner::TOutcome&) {
+  // The volume the import recorded into last, handed from the worker.
+  auto volume = std::make_shared<TFolderNode*>(nullptr);
+  return RunBusy([this, options, volume](TOperation& op) { *volume = RunTextImport(g_, options, op).Volume; },
+                 [this, volume](const TOperationRunner::TOutcome&) {
                    TLibObj& lib = Library();
                    sb_tree->SetText(0, Q(Format(g_.GetText("infoVol"), {std::to_string(lib.VolumeCount)})));
-                   if (lib.CurVolumeNode) SelectFolderNode(lib.CurVolumeNode);
+                   if (*volume) SelectFolderNode(*volume);
                  });
 }
 

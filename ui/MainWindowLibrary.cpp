@@ -275,9 +275,7 @@ void TMainWindow::AfterLoad(const TOperationRunner::TOutcome&, const std::string
   sb_main->SetText(0, Q(Library().FileName));
   UpdateTitle();
   sb_tree->SetText(0, Q(Format(g_.GetText("infoVol"), {std::to_string(Library().VolumeCount)})));
-  TLibObj& lib = Library();
-  TFolderNode* select = lib.CurVolumeNode && !merge ? lib.Folders.GetFirstNode() : lib.CurVolumeNode;
-  if (!SelectedFolderNode()) SelectFolderNode(select ? select : lib.Folders.GetFirstNode());
+  if (!SelectedFolderNode()) SelectFolderNode(Library().Folders.GetFirstNode());
   if (merge) tvNodes->setFocus();
 }
 
