@@ -15,6 +15,7 @@
 #include "bench/BenchSupport.h"
 #include "bench/LibraryGenerator.h"
 #include "core/LibClasses.h"
+#include "core/LibraryFile.h"
 #include "exchange/Export.h"
 #include "exchange/Import.h"
 #include "exchange/Search.h"
@@ -212,7 +213,7 @@ int Run(const std::string& dir) {
     g.ResetLibrary(true);
     const double start = Now();
     TQuietOperation quiet;
-    g.CurrentLibrary->LoadLibrary(file, false, quiet, g.SortVolumes);
+    TLibraryFile::Load(*g.CurrentLibrary, file, false, quiet, g.SortVolumes);
     return Now() - start;
   });
   const TLibObj& lib = *g.CurrentLibrary;

@@ -9,6 +9,7 @@
 #include "cli/CliHost.h"
 #include "cli/Commands.h"
 #include "core/LibClasses.h"
+#include "core/LibraryFile.h"
 #include "state/Commands.h"
 #include "state/Globals.h"
 
@@ -44,9 +45,9 @@ TLibObj& OpenForReading(TGlobalData& g, TCliHost& host, const std::string& file)
 
 TLibObj& OpenForWriting(TGlobalData& g, TCliHost& host, const std::string& file, bool create) {
   TLibObj& lib = *g.CurrentLibrary;
-  lib.LockForWriting(file);
+  g.WriterLock.Lock(file);
   if (create && !Exists(file)) {
-    lib.StartNewFile(file);
+    TLibraryFile::StartNew(lib, file);
     return lib;
   }
   return OpenForReading(g, host, file);

@@ -349,31 +349,8 @@ class TLibObj {
   static TFolderNode* RootOf(TFolderNode* node);
   void Relink(TLibColItem& item);
 
-  // --- load, save, import ---
-  // Takes the writer's lock on `file` (links resolved) before it is read,
-  // kept until the library object goes or another file is locked: every
-  // save of that file then works from what was read under the lock.
-  void LockForWriting(const std::string& file);
-  // A library to be saved as `file`, which does not exist yet: a file that
-  // appears there meanwhile is not replaced by the save.
-  void StartNewFile(const std::string& file);
-  // Reads `file` after checking its header, into this library or (merge)
-  // beside what it holds. Raises EError "errFNF" for a missing file,
-  // "errUnknownFile" for one of another format, "errDamagedFile" for damage.
-  // A merge that fails or is stopped takes back all it added; a load that
-  // is not a merge keeps what it read before the failure.
-  void OpenLibrary(const std::string& file, bool merge, TOperation& op, bool sortVolumes);
-  void LoadLibrary(const std::string& file, bool merge, TOperation& op, bool sortVolumes);
-  static bool LibraryFileExists(const std::string& file);
-  // Replaces `file` (the file a link there points to) by the library,
-  // holding its writer's lock meanwhile and removing the temporary files
-  // killed saves left. Refuses with "errFileChanged" when the file the
-  // library was read from changed since.
-  void SaveLibrary(const std::string& file, TOperation& op) { ApplySave(WriteLibrary(file, op)); }
-  // The save without its outcome: it only reads the library, so that a
-  // worker may write it while the window's thread goes on reading it. The
-  // thread that owns the library then applies the outcome.
-  TSavedLibrary WriteLibrary(const std::string& file, TOperation& op) const;
+  // --- file ---
+  // Reading and writing are TLibraryFile's (core/LibraryFile.h).
   // Takes on a completed save: file name, stamp, header counts and totals,
   // and Modified false.
   void ApplySave(const TSavedLibrary& saved);
@@ -418,8 +395,9 @@ class TLibObj {
  private:
   void FreeFolderRecord(TLibFolder& folder);
   void UnlinkColItem(TLibColItem& item);
-  void LoadRecords(class TLibFile& file, bool merge, bool is22, TOperation& op);
-  void WriteRecords(class TLibFile& file, TOperation& op) const;
+  // The file format reads and writes the bookkeeping behind the records:
+  // quiet loads, the relink index and the stamp of the file read.
+  friend class TLibraryFile;
 
   // The listener to tell now: none while a load reports in one block.
   TLibraryListener* Events() const { return quiet_ == 0 ? listener_ : nullptr; }
@@ -432,7 +410,6 @@ class TLibObj {
   // and its stamp then.
   std::string stampedFile_;
   TFileStamp stamp_;
-  std::unique_ptr<TFileLock> writerLock_;
   // Folder records by AbsIndex while collection records are relinked.
   std::unordered_map<int32_t, TLibFolder*> relinkIndex_;
 };

@@ -14,6 +14,7 @@
 #include "bench/LibraryGenerator.h"
 #include "core/LibClasses.h"
 #include "core/LibFile.h"
+#include "core/LibraryFile.h"
 #include "state/Globals.h"
 #include "state/Host.h"
 
@@ -26,7 +27,7 @@ void SaveGenerated(const std::string& file, int volumes, int folders, int files)
   TGlobalData g(host, "/nonexistent/");
   if (volumes > 0) bench::GenerateLibrary(*g.CurrentLibrary, {volumes, folders, files});
   TQuietOperation quiet;
-  g.CurrentLibrary->SaveLibrary(file, quiet);
+  TLibraryFile::Save(*g.CurrentLibrary, file, quiet);
 }
 
 // The older layout: file entries without the tag text.

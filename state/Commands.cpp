@@ -3,6 +3,7 @@
 #include "base/CaseFold.h"
 #include "base/Error.h"
 #include "base/FileUtils.h"
+#include "core/LibraryFile.h"
 #include "state/Globals.h"
 
 namespace tw {
@@ -34,7 +35,7 @@ void OpenLibraryCommand(TGlobalData& g, const std::string& file, bool merge, boo
     const std::string question = Format(g.GetText(merge ? "confImport" : "confLoad"), {file});
     if (g.Host().Ask(question, TMsgButtons::OKCancel, TMsgKind::Confirmation) != TMsgAnswer::OK) return;
   }
-  if (!TLibObj::LibraryFileExists(file)) {
+  if (!TLibraryFile::Exists(file)) {
     g.Host().ShowMessage(Format(g.GetText("errFNF"), {file}), TMsgKind::Error);
     return;
   }
@@ -45,16 +46,16 @@ void OpenLibraryCommand(TGlobalData& g, const std::string& file, bool merge, boo
     TLibObj& Lib;
     ~TLists() { MergeLibraryLists(G, Lib); }  // also what a stopped load read
   } lists{g, lib};
-  lib.OpenLibrary(file, merge, run, g.SortVolumes);
+  TLibraryFile::Open(lib, file, merge, run, g.SortVolumes);
 }
 
 void SaveLibraryCommand(TGlobalData& g, const std::string& file, bool askReplace) {
-  if (askReplace && TLibObj::LibraryFileExists(file)) {
+  if (askReplace && TLibraryFile::Exists(file)) {
     const std::string question = Format(g.GetText("confReplace"), {file});
     if (g.Host().Ask(question, TMsgButtons::OKCancel, TMsgKind::Confirmation) != TMsgAnswer::OK) return;
   }
   TGlobalOperation run(g);
-  g.CurrentLibrary->SaveLibrary(file, run);
+  TLibraryFile::Save(*g.CurrentLibrary, file, run, &g.WriterLock);
 }
 
 TMsgAnswer AskSaveChanges(TGlobalData& g, const std::function<void()>& save) {

@@ -114,6 +114,7 @@ void TGlobalData::FillDefaultListFiles() {
 }
 
 void TGlobalData::ResetLibrary(bool isNew) {
+  WriterLock.Release();
   CurrentLibrary.reset();
   CurrentLibrary = std::make_unique<TLibObj>(kLibraryVersion);
   CurrentLibrary->Modified = isNew;

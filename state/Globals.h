@@ -16,6 +16,7 @@
 #include "base/RegUtils.h"
 #include "base/StringList.h"
 #include "base/TextUtils.h"
+#include "core/WriterLock.h"
 #include "state/Host.h"
 #include "state/Settings.h"
 #include "state/WordLists.h"
@@ -81,6 +82,9 @@ class TGlobalData {
   int32_t PrintFontCharSet = 0;
   std::array<bool, 4> PrintFontStyle{};
   std::unique_ptr<TLibObj> CurrentLibrary;
+  // The writer's lock of the file CurrentLibrary is to be saved to, if taken;
+  // it goes with the library (ResetLibrary).
+  TWriterLock WriterLock;
   TSortedStrings FavoritesList{TDuplicates::Error};
   TSortedStrings TagsList{TDuplicates::Error};
   TSortedStrings LocationsList{TDuplicates::Ignore};

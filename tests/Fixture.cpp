@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "core/LibraryFile.h"
 #include "tests/ByteWriter.h"
 
 namespace tw::test {
@@ -37,7 +38,7 @@ void LoadLibraryNow(TGlobalData& g, const std::string& file, bool merge) {
     TGlobalData& G;
     ~TLists() { MergeLibraryLists(G, *G.CurrentLibrary); }
   } lists{g};
-  g.CurrentLibrary->LoadLibrary(file, merge, run, g.SortVolumes);
+  TLibraryFile::Load(*g.CurrentLibrary, file, merge, run, g.SortVolumes);
 }
 
 TFolderNode* TLibraryTest::AddVolume(const std::string& name, const std::string& serial, const std::string& source) {

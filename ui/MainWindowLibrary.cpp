@@ -1,6 +1,7 @@
 // The main window's library commands and the long operations on the worker:
 // new, open, reload, save, close, import a library, the start library, the
 // Favorites and Reopen menus.
+#include "core/LibraryFile.h"
 #include "ui/MainWindow.h"
 
 #include <QAction>
@@ -212,7 +213,7 @@ void TMainWindow::LoadFile(const std::string& given, bool merge, bool confirm, b
     const std::string question = Format(g_.GetText(merge ? "confImport" : "confLoad"), {given});
     if (host_.Ask(question, TMsgButtons::OKCancel, TMsgKind::Confirmation) != TMsgAnswer::OK) return;
   }
-  if (!TLibObj::LibraryFileExists(given)) {
+  if (!TLibraryFile::Exists(given)) {
     // Named as the user or the settings gave it, in the box and in the log.
     const std::string text = Format(g_.GetText("errFNF"), {given});
     g_.AddMessage(text);
@@ -226,7 +227,7 @@ void TMainWindow::LoadFile(const std::string& given, bool merge, bool confirm, b
   if (merge) {
     // A merge that fails takes back what it added.
     RunBusy([lib = g_.CurrentLibrary.get(), file, sortVolumes](TOperation& op) {
-      lib->OpenLibrary(file, true, op, sortVolumes);
+      TLibraryFile::Open(*lib, file, true, op, sortVolumes);
     },
     [this, file](const TOperationRunner::TOutcome& outcome) {
       if (outcome.Error.empty() && !outcome.Canceled) MergeLibraryLists(g_, Library());
@@ -243,7 +244,9 @@ void TMainWindow::LoadFile(const std::string& given, bool merge, bool confirm, b
     TLibObj* Fresh = nullptr;
   };
   auto staged = std::make_shared<TStaged>();
-  RunBusy([staged, file, sortVolumes](TOperation& op) { staged->Fresh->OpenLibrary(file, false, op, sortVolumes); },
+  RunBusy([staged, file, sortVolumes](TOperation& op) {
+            TLibraryFile::Open(*staged->Fresh, file, false, op, sortVolumes);
+          },
   [this, file, addRecent, staged](const TOperationRunner::TOutcome& outcome) {
     const bool loaded = outcome.Error.empty() && !outcome.Canceled;
     if (loaded) {
@@ -306,7 +309,9 @@ bool TMainWindow::SaveTo(const std::string& file) {
   bool ok = false;
   auto saved = std::make_shared<TSavedLibrary>();
   const bool started = RunDetached(
-      [lib = g_.CurrentLibrary.get(), file, saved](TOperation& op) { *saved = lib->WriteLibrary(file, op); },
+      [lib = g_.CurrentLibrary.get(), lock = &g_.WriterLock, file, saved](TOperation& op) {
+        *saved = TLibraryFile::Write(*lib, file, op, lock);
+      },
       [this, &ok, saved](const TOperationRunner::TOutcome& outcome) {
         ok = outcome.Error.empty() && !outcome.Canceled;
         if (ok) Library().ApplySave(*saved);
