@@ -10,6 +10,7 @@
 #include "bench/BenchSupport.h"
 #include "core/LibClasses.h"
 #include "core/LibFile.h"
+#include "core/LibraryFile.h"
 #include "state/Globals.h"
 
 namespace tw::bench {
@@ -381,7 +382,7 @@ bool EnsureLibrary(TGlobalData& g, const std::string& file, const TLibraryShape&
   GenerateLibrary(*g.Document.Library, shape);
   double made = Now();
   TQuietOperation quiet;
-  g.Document.Library->SaveLibrary(file, quiet);
+  TLibraryFile::Save(*g.Document.Library, file, quiet);
   std::printf("generated in %.1f s, saved in %.1f s\n", made - start, Now() - made);
   return true;
 }

@@ -15,6 +15,7 @@
 #include "bench/BenchSupport.h"
 #include "bench/LibraryGenerator.h"
 #include "core/LibClasses.h"
+#include "core/LibraryFile.h"
 #include "exchange/Export.h"
 #include "exchange/Import.h"
 #include "exchange/Search.h"
@@ -212,7 +213,7 @@ int Run(const std::string& dir) {
     g.Document.Reset(true);
     const double start = Now();
     TQuietOperation quiet;
-    g.Document.Library->LoadLibrary(file, false, quiet, g.Options.SortVolumes);
+    TLibraryFile::Load(*g.Document.Library, file, false, quiet, g.Options.SortVolumes);
     return Now() - start;
   });
   const TLibObj& lib = *g.Document.Library;

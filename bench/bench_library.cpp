@@ -14,6 +14,7 @@
 #include "bench/LibraryGenerator.h"
 #include "core/LibClasses.h"
 #include "core/LibFile.h"
+#include "core/LibraryFile.h"
 #include "state/Globals.h"
 #include "state/Host.h"
 
@@ -61,7 +62,7 @@ int Load(const std::string& file) {
   TGlobalData g(host, file.substr(0, file.rfind('/') + 1));
   double start = Now();
   TQuietOperation quiet;
-  g.Document.Library->LoadLibrary(file, false, quiet, g.Options.SortVolumes);
+  TLibraryFile::Load(*g.Document.Library, file, false, quiet, g.Options.SortVolumes);
   double seconds = Now() - start;
   std::printf("seconds %.6f peak_kb %lld files %d\n", seconds, static_cast<long long>(PeakRssKb()),
               g.Document.Library->FileCount);
@@ -112,12 +113,12 @@ int Run(const std::string& dir) {
 
   TLibObj& lib = *g.Document.Library;
   TQuietOperation quiet;
-  if (!inMemory) lib.LoadLibrary(file, false, quiet, g.Options.SortVolumes);
+  if (!inMemory) TLibraryFile::Load(lib, file, false, quiet, g.Options.SortVolumes);
   std::string out = dir + "/save-test.twl";
   double save = BestOf(3, [&] {
     ::unlink(out.c_str());
     double start = Now();
-    lib.SaveLibrary(out, quiet);
+    TLibraryFile::Save(lib, out, quiet);
     return Now() - start;
   });
   if (FileSize(out) != FileSize(file)) throw std::runtime_error("the saved library differs in size from " + file);

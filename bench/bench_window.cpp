@@ -33,6 +33,7 @@
 
 #include "bench/BenchSupport.h"
 #include "bench/LibraryGenerator.h"
+#include "core/LibraryFile.h"
 #include "core/VolumeScan.h"
 #include "state/Commands.h"
 #include "state/Globals.h"
@@ -403,7 +404,7 @@ std::string EnsureWide(const std::string& dir) {
   }
   lib.RecountTotals();
   TQuietOperation op;
-  lib.SaveLibrary(file + ".tmp", op);
+  TLibraryFile::Save(lib, file + ".tmp", op);
   if (std::rename((file + ".tmp").c_str(), file.c_str()) != 0) throw std::runtime_error("cannot write " + file);
   return file;
 }

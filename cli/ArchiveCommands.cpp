@@ -14,6 +14,7 @@
 #include "cli/Commands.h"
 #include "cli/Output.h"
 #include "core/LibClasses.h"
+#include "core/LibRecorder.h"
 #include "core/archRAR.h"
 #include "state/Globals.h"
 #include "tags/HandlerClasses.h"
@@ -74,11 +75,6 @@ int CmdArchive(TGlobalData& g, TCliHost& host, const TArgs& a) {
   // The members go into an archive folder of a scratch volume, through the
   // same recording a scan uses.
   TLibObj& lib = *g.Document.Library;
-  lib.NewVolume("/", "archive", "");
-  auto folder = std::make_unique<TLibFolder>();
-  folder->Name = file;
-  folder->IsFolder = 1;
-  lib.CurArchiveNode = lib.AddFolderRecord(lib.CurVolumeNode, std::move(folder));
   // Archives that a handler does not claim are tried as ZIP files, so that
   // self-extracting ones and other ZIP-based files list too.
   LoadHandlerTable(g);
@@ -90,11 +86,16 @@ int CmdArchive(TGlobalData& g, TCliHost& host, const TArgs& a) {
   // The readers' errors and messages come as log lines of the operation.
   TGlobalOperation run(g);
   const TRecording recording{.Op = &run.Op()};
-  const TRecordingScope scope(lib, recording);
-  lib.ListArchive(file, isRar, [&headers](const TDFRARHeaderData& h) { headers.push_back(h); });
+  TLibRecorder recorder(lib, recording);
+  recorder.NewVolume("/", "archive", "");
+  auto folder = std::make_unique<TLibFolder>();
+  folder->Name = file;
+  folder->IsFolder = 1;
+  recorder.CurArchiveNode = lib.AddFolderRecord(recorder.CurVolumeNode, std::move(folder));
+  recorder.ListArchive(file, isRar, [&headers](const TDFRARHeaderData& h) { headers.push_back(h); });
   const bool failed = host.LogLines != logged;
 
-  const TLibFolder& archive = *lib.CurArchiveNode->Data();
+  const TLibFolder& archive = *recorder.CurArchiveNode->Data();
   if (a.Has("--json")) {
     json members = json::array();
     for (const auto& item : archive.Items)

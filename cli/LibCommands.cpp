@@ -77,7 +77,7 @@ int CmdNew(TGlobalData& g, TCliHost& host, const TArgs& a) {
   Expect(a, 1, 1);
   const std::string& file = a.Positional()[0];
   RefuseExisting(a, file);
-  g.Document.Library->LockForWriting(file);
+  g.Document.Lock.Lock(file);
   SaveLibraryFile(g, host, file);
   return 0;
 }
@@ -165,7 +165,7 @@ int CmdResave(TGlobalData& g, TCliHost& host, const TArgs& a) {
   Expect(a, 2, 2);
   const std::string& out = a.Positional()[1];
   RefuseExisting(a, out);
-  g.Document.Library->LockForWriting(out);
+  g.Document.Lock.Lock(out);
   OpenForReading(g, host, a.Positional()[0]);
   SaveLibraryFile(g, host, out);
   return 0;

@@ -9,6 +9,7 @@
 #include "cli/CliHost.h"
 #include "cli/Commands.h"
 #include "core/LibClasses.h"
+#include "core/LibraryFile.h"
 #include "state/Commands.h"
 #include "state/Globals.h"
 
@@ -64,9 +65,9 @@ void MergeLibraryFile(TGlobalData& g, TCliHost& host, const std::string& file) {
 
 TLibObj& OpenForWriting(TGlobalData& g, TCliHost& host, const std::string& file, bool create) {
   TLibObj& lib = *g.Document.Library;
-  lib.LockForWriting(file);
+  g.Document.Lock.Lock(file);
   if (create && !Exists(file)) {
-    lib.StartNewFile(file);
+    TLibraryFile::StartNew(lib, file);
     return lib;
   }
   return OpenForReading(g, host, file);
@@ -79,7 +80,7 @@ void SaveLibraryFile(TGlobalData& g, TCliHost& host, const std::string& file) {
   TSaveOutcome outcome;
   {
     TGlobalOperation run(g);
-    outcome = SaveCommand(lib, {.File = file}, run);
+    outcome = SaveCommand(lib, {.File = file, .Lock = &g.Document.Lock}, run);
   }
   if (outcome.Done()) lib.ApplySave(outcome.Saved);
   host.IgnoreStop = false;

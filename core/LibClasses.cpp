@@ -297,8 +297,6 @@ void TLibColItem::Attach(TColNode* node) {
 
 // ------------------------------------------------------------------ TLibObj
 
-const TRecording TLibObj::kNoRecording{};
-
 TLibObj::TLibObj(std::string version) : Version(std::move(version)) {}
 
 TLibObj::TModifiedFlag& TLibObj::TModifiedFlag::operator=(bool modified) {
@@ -307,26 +305,6 @@ TLibObj::TModifiedFlag& TLibObj::TModifiedFlag::operator=(bool modified) {
   if (TLibraryListener* events = lib_.Events()) events->OnModified(modified);
   return *this;
 }
-
-void TLibObj::Log(const std::string& line) const {
-  if (Recording().Op) Recording().Op->Log(line);
-}
-
-std::string TLibObj::Text(const std::string& key, std::initializer_list<std::string> values) const {
-  return Recording().Op ? Recording().Op->Text(key, values) : Format(BuiltInText(key), values);
-}
-
-bool TLibObj::StatusDue() const { return Recording().Op && Recording().Op->StepDue(); }
-
-void TLibObj::Status(const std::string& status, int64_t position) const {
-  if (Recording().Op) Recording().Op->Step(status, position);
-}
-
-void TLibObj::CheckStop() const {
-  if (Recording().Op) Recording().Op->CheckStop();
-}
-
-bool TLibObj::StopRequested() const { return Recording().Op && Recording().Op->StopRequested(); }
 
 TLibObj::~TLibObj() {
   listener_ = nullptr;
@@ -348,7 +326,6 @@ TFolderNode* TLibObj::AddFolderRecord(TFolderNode* parent, std::unique_ptr<TLibF
   // the first record of a name keeps it.
   if (parent)
     if (TLibFolderItem* entry = parent->Data()->Items.FindExact(f->Name); entry && !entry->Target) entry->Target = f;
-  if (indexRoot_ && RootOf(node) == indexRoot_) IndexFolderNode(node);
   if (f->IsVolume()) {
     node->ImageIndex = fiVolume, node->SelectedIndex = fiVolumeSelected;
   } else {
@@ -395,8 +372,6 @@ TLibFolderItem* TLibObj::AddItem(TLibFolder* folder, std::unique_ptr<TLibFolderI
 }
 
 TFolderNode* TLibObj::AdoptVolume(TLibObj& from, int index) {
-  from.EndPathIndex();
-  if (from.CurVolumeNode == from.Folders.Top(index)) from.CurVolumeNode = from.CurFolderNode = from.CurArchiveNode = nullptr;
   std::unique_ptr<TFolderNode> volume = from.Folders.TakeTop(index);
   const TLibraryChange change{.Kind = TLibraryChange::TKind::Folders, .First = Folders.TopCount(), .Count = 1};
   TLibraryListener* events = Events();
@@ -426,6 +401,12 @@ void TLibObj::ReportFolderChanged(TFolderNode* node) {
   if (TLibraryListener* events = Events())
     events->OnChanged(
         {.Kind = TLibraryChange::TKind::Folders, .Folder = node->Parent(), .First = node->Index(), .Count = 1});
+}
+
+void TLibObj::ReportItemsChanged(TFolderNode* node) {
+  if (TLibraryListener* events = Events())
+    events->OnChanged(
+        {.Kind = TLibraryChange::TKind::Items, .Folder = node, .First = 0, .Count = node->Data()->Items.Count()});
 }
 
 void TLibObj::ReportCollectionChanged(TColNode* node) {
@@ -623,7 +604,6 @@ std::vector<TColNode*> TLibObj::AddCollectionLinks(TColNode* parent, TPreparedLi
 }
 
 void TLibObj::DeleteFolderNode(TFolderNode* node) {
-  EndPathIndex();
   std::unordered_set<const TLibFolder*> folders;
   std::unordered_set<const TLibFolderItem*> items;
   TFolderNode* end = node->GetNextSkippingChildren();
@@ -659,8 +639,6 @@ void TLibObj::DeleteFolderNode(TFolderNode* node) {
       n = n->GetNext();
     }
   }
-  for (TFolderNode** cur : {&CurFolderNode, &CurVolumeNode, &CurArchiveNode})
-    if (*cur && folders.count((*cur)->Data())) *cur = nullptr;
   // The entry that stood for the folder now stands for nothing.
   if (TLibFolder* parent = node->Data()->Parent)
     for (const auto& item : parent->Items)
@@ -677,11 +655,9 @@ void TLibObj::DeleteFolderNode(TFolderNode* node) {
 void TLibObj::Clear() {
   TLibraryListener* events = Events();
   if (events) events->OnResetting();
-  EndPathIndex();
   ++generation_;
   Collections.Clear();
   Folders.Clear();
-  CurFolderNode = CurVolumeNode = CurArchiveNode = nullptr;
   relinkIndex_.clear();
   if (events) events->OnReset();
 }
@@ -721,7 +697,6 @@ TLibTotals TLibObj::CountTotals() const {
 
 TFolderNode* TLibObj::FindFolderNode(TFolderNode* start, const std::string& path) const {
   if (!start) return nullptr;
-  if (start == indexRoot_) return FindIndexed(start, path);
   TFolderNode* end = start->GetNextSkippingChildren();
   for (TFolderNode* n = start; n != end; n = n->GetNext()) {
     const TLibFolder* f = n->Data();

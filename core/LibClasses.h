@@ -24,9 +24,6 @@ namespace tw {
 
 class THandlerList;
 class TMessageTable;
-class TZip;
-class TRAR;
-struct TDFRARHeaderData;
 class TLibFolder;
 class TLibFolderItem;
 class TLibColItem;
@@ -149,7 +146,6 @@ class TLibFolderItem {
   // A folder entry's own folder record, linked when the record is added
   // below the entry's folder and cleared when it is deleted.
   TLibFolder* Target = nullptr;
-  int32_t DupCount = 0;
   TTagInfo TagInfo;
 
   // A folder entry's folder record (the linked one, else the first child
@@ -200,24 +196,6 @@ class TLibColItem {
   // The path and the node text a link to these takes.
   static std::string LinkPath(const TLibFolder* folder, const TLibFolderItem* item);
   static const std::string& LinkText(const TLibFolder* folder, const TLibFolderItem* item);
-};
-
-// What recording a walk or an import into a library takes besides the
-// library, for the time of one run (TRecordingScope): the operation that
-// reports and can be stopped, the handler table that reads files, where
-// the names of read tags go, and the add parameters.
-struct TRecording {
-  TOperation* Op = nullptr;                // none: silent and never stopped
-  const THandlerList* Handlers = nullptr;  // none: no file is read (entries from text)
-  TSortedStrings* TagNames = nullptr;      // none: the names are not collected
-  // With Adding, the new volume takes category, comments and location, and
-  // new folders and files take category and comments as the flags say.
-  bool Adding = false;
-  std::string Category;
-  std::string Comments;
-  std::string Location;
-  bool ApplyToFolders = false;
-  bool ApplyToFiles = false;
 };
 
 // The statistics RecountTotals keeps in the library.
@@ -285,9 +263,6 @@ class TLibObj {
   TLibObj(const TLibObj&) = delete;
   TLibObj& operator=(const TLibObj&) = delete;
 
-  TFolderNode* CurFolderNode = nullptr;
-  TFolderNode* CurVolumeNode = nullptr;
-  TFolderNode* CurArchiveNode = nullptr;
   std::string Version;
   std::string FileName;
   std::string Comments;
@@ -330,6 +305,12 @@ class TLibObj {
   // Records an entry in `folder` with the kept-size rule; nullptr when the
   // name is taken (the new entry is then dropped).
   TLibFolderItem* AddItem(TLibFolder* folder, std::unique_ptr<TLibFolderItem> item);
+  // Inserts an entry at its sorted row and tells the listener; nullptr when
+  // the name is taken (the entry is then dropped). The kept sizes are the
+  // caller's (KeepSize): a walk applies the rule once the entry is filled.
+  TLibFolderItem* InsertItem(TLibFolder* folder, std::unique_ptr<TLibFolderItem> item);
+  // The kept-size rule for an entry just recorded.
+  void KeepSize(TLibFolderItem* item);
   // Frees an entry: kept sizes shrink and its collection node goes.
   void DeleteItem(TLibFolderItem* item);
   // Frees a folder node with its subtree, entries and linked collection nodes.
@@ -368,66 +349,8 @@ class TLibObj {
   static TFolderNode* RootOf(TFolderNode* node);
   void Relink(TLibColItem& item);
 
-  // --- recording a scan, an update or an import ---
-  // A new volume from a folder on the medium; it becomes CurVolumeNode.
-  void NewVolume(const std::string& sourcePath, const std::string& title, const std::string& serial);
-  TFolderNode* AddVolumeNode(const std::string& title, const std::string& sourcePath);
-  // Makes CurFolderNode the folder of `path`, creating it when missing.
-  void AddFolderPath(const std::string& path, TDateTime date);
-  // A folder record for `path` below the folder of its parent path.
-  TFolderNode* AddFolderNode(TFolderNode* start, std::string path);
-  // Records one entry of `directory` in the current folder; never throws.
-  void AddEntry(std::string directory, const std::string& name, int64_t size, TDateTime date, bool isFolder,
-                bool progress);
-  // The member list of a ZIP reader into CurArchiveNode.
-  void AddZipMembers(const TZip& zip);
-  // One member a RAR reader reported, into CurArchiveNode.
-  void AddRarMember(const TDFRARHeaderData& header, const TRAR& rar);
-  // Lists an archive into CurArchiveNode as a scan does, logging what fails;
-  // `onRarHeader` also sees every header record a RAR archive reports.
-  void ListArchive(const std::string& file, bool isRar,
-                   const std::function<void(const TDFRARHeaderData&)>& onRarHeader = {});
-
-  // --- update ---
-  int MarkItems(TFolderNode* node, bool value);
-  // Marks found what lies at a path on the medium that a walk into `volume`
-  // could not read, so that no update deletes it: the entry there and, for
-  // a folder, every entry of its record and of the records below.
-  void KeepUnreadable(TFolderNode* volume, const std::string& path);
-  int RemoveUnmarkedItems(TFolderNode* node);
-  void ApplyAddDefaults(TFolderNode* node, bool force);
-
-  // While a walk records into one volume, folder lookups from that volume
-  // go through an index of its paths instead of walking it. Only appends
-  // may happen meanwhile; deleting a folder node drops the index.
-  void BeginPathIndex(TFolderNode* volume);
-  void EndPathIndex();
-
-  // --- load, save, import ---
-  // Takes the writer's lock on `file` (links resolved) before it is read,
-  // kept until the library object goes or another file is locked: every
-  // save of that file then works from what was read under the lock.
-  void LockForWriting(const std::string& file);
-  // A library to be saved as `file`, which does not exist yet: a file that
-  // appears there meanwhile is not replaced by the save.
-  void StartNewFile(const std::string& file);
-  // Reads `file` after checking its header, into this library or (merge)
-  // beside what it holds. Raises EError "errFNF" for a missing file,
-  // "errUnknownFile" for one of another format, "errDamagedFile" for damage.
-  // A merge that fails or is stopped takes back all it added; a load that
-  // is not a merge keeps what it read before the failure.
-  void OpenLibrary(const std::string& file, bool merge, TOperation& op, bool sortVolumes);
-  void LoadLibrary(const std::string& file, bool merge, TOperation& op, bool sortVolumes);
-  static bool LibraryFileExists(const std::string& file);
-  // Replaces `file` (the file a link there points to) by the library,
-  // holding its writer's lock meanwhile and removing the temporary files
-  // killed saves left. Refuses with "errFileChanged" when the file the
-  // library was read from changed since.
-  void SaveLibrary(const std::string& file, TOperation& op) { ApplySave(WriteLibrary(file, op)); }
-  // The save without its outcome: it only reads the library, so that a
-  // worker may write it while the window's thread goes on reading it. The
-  // thread that owns the library then applies the outcome.
-  TSavedLibrary WriteLibrary(const std::string& file, TOperation& op) const;
+  // --- file ---
+  // Reading and writing are TLibraryFile's (core/LibraryFile.h).
   // Takes on a completed save: file name, stamp, header counts and totals,
   // and Modified false.
   void ApplySave(const TSavedLibrary& saved);
@@ -435,9 +358,6 @@ class TLibObj {
   // names them in the texts given.
   TSerialCheck CheckSerialDuplicates(const std::string& serial, const std::string& path,
                                      const TMessageTable& texts) const;
-
-  // The recording context of the run that records into this library now.
-  const TRecording& Recording() const { return recording_ ? *recording_ : kNoRecording; }
 
   // --- views ---
   // The one listener told about changes (nullptr: none); not owned.
@@ -465,6 +385,8 @@ class TLibObj {
   void ReportItemChanged(const TLibFolderItem* item);
   void ReportFolderChanged(TFolderNode* node);
   void ReportCollectionChanged(TColNode* node);
+  // Every entry of the folder's listing changed in place.
+  void ReportItemsChanged(TFolderNode* node);
   // After `folder` was renamed from `oldName`: the collection links to it
   // that still carry the old name (nobody captioned them otherwise) take
   // the new one, their siblings sorted again.
@@ -473,33 +395,12 @@ class TLibObj {
  private:
   void FreeFolderRecord(TLibFolder& folder);
   void UnlinkColItem(TLibColItem& item);
-  // A folder record for `path` as the last child of `parent`.
-  TFolderNode* AddChildFolder(TFolderNode* parent, const std::string& path);
-  void LoadRecords(class TLibFile& file, bool merge, bool is22, TOperation& op);
-  void WriteRecords(class TLibFile& file, TOperation& op) const;
-
-  // The kept-size rule for an entry just recorded.
-  void KeepSize(TLibFolderItem* item);
-
-  // The recording's reports: nothing when it has no operation.
-  void Log(const std::string& line) const;
-  std::string Text(const std::string& key, std::initializer_list<std::string> values = {}) const;
-  bool StatusDue() const;
-  void Status(const std::string& status, int64_t position = -1) const;
-  void CheckStop() const;
-  bool StopRequested() const;
-  void IndexFolderNode(TFolderNode* node);
-  TFolderNode* FindIndexed(TFolderNode* start, const std::string& path) const;
-
-  friend class TRecordingScope;
-  static const TRecording kNoRecording;
-  const TRecording* recording_ = nullptr;
+  // The file format reads and writes the bookkeeping behind the records:
+  // quiet loads, the relink index and the stamp of the file read.
+  friend class TLibraryFile;
 
   // The listener to tell now: none while a load reports in one block.
   TLibraryListener* Events() const { return quiet_ == 0 ? listener_ : nullptr; }
-  // Inserts an entry at its sorted row and tells the listener; nullptr when
-  // the name is taken (the entry is then dropped).
-  TLibFolderItem* InsertItem(TLibFolder* folder, std::unique_ptr<TLibFolderItem> item);
   friend class TQuietLoad;
   TLibraryListener* listener_ = nullptr;
   int busy_ = 0;
@@ -509,30 +410,8 @@ class TLibObj {
   // and its stamp then.
   std::string stampedFile_;
   TFileStamp stamp_;
-  std::unique_ptr<TFileLock> writerLock_;
-  // Folder nodes of the indexed volume by source path and by library path.
-  TFolderNode* indexRoot_ = nullptr;
-  // Keyed by the hashes of the paths: the paths themselves would take the
-  // square of a deep tree's depth.
-  using TPathIndex = std::unordered_multimap<size_t, TFolderNode*>;
-  TPathIndex sourceIndex_;
-  TPathIndex pathIndex_;
   // Folder records by AbsIndex while collection records are relinked.
   std::unordered_map<int32_t, TLibFolder*> relinkIndex_;
-};
-
-// Sets the recording context of a library for its scope.
-class TRecordingScope {
- public:
-  TRecordingScope(TLibObj& lib, const TRecording& recording)
-      : lib_(lib), previous_(std::exchange(lib.recording_, &recording)) {}
-  ~TRecordingScope() { lib_.recording_ = previous_; }
-  TRecordingScope(const TRecordingScope&) = delete;
-  TRecordingScope& operator=(const TRecordingScope&) = delete;
-
- private:
-  TLibObj& lib_;
-  const TRecording* previous_;
 };
 
 }  // namespace tw

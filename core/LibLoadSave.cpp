@@ -10,6 +10,7 @@
 #include "base/Operation.h"
 #include "core/LibClasses.h"
 #include "core/LibFile.h"
+#include "core/LibraryFile.h"
 
 namespace tw {
 namespace {
@@ -48,23 +49,23 @@ void CheckRoom(const TLibFile& f, int64_t minSize, int64_t index, int64_t count,
 
 }  // namespace
 
-bool TLibObj::LibraryFileExists(const std::string& file) { return FileExists(file); }
+bool TLibraryFile::Exists(const std::string& file) { return FileExists(file); }
 
-void TLibObj::LockForWriting(const std::string& file) {
+void TWriterLock::Lock(const std::string& file) {
   const std::string target = ResolveLinks(file);
-  if (writerLock_ && writerLock_->Target() == target) return;
-  writerLock_.reset();
-  writerLock_ = std::make_unique<TFileLock>(target, file, TFileLock::kDefaultWait);
+  if (Holds(target)) return;
+  lock_.reset();
+  lock_ = std::make_unique<TFileLock>(target, file, TFileLock::kDefaultWait);
 }
 
-void TLibObj::StartNewFile(const std::string& file) {
-  FileName = file;
-  stampedFile_ = ResolveLinks(file);
-  stamp_ = TFileStamp::Of(stampedFile_);
+void TLibraryFile::StartNew(TLibObj& lib, const std::string& file) {
+  lib.FileName = file;
+  lib.stampedFile_ = ResolveLinks(file);
+  lib.stamp_ = TFileStamp::Of(lib.stampedFile_);
 }
 
-void TLibObj::OpenLibrary(const std::string& file, bool merge, TOperation& op, bool sortVolumes) {
-  if (!LibraryFileExists(file)) throw EError("errFNF", {file});
+void TLibraryFile::Open(TLibObj& lib, const std::string& file, bool merge, TOperation& op, bool sortVolumes) {
+  if (!Exists(file)) throw EError("errFNF", {file});
   TLibObj header("");
   std::string why;
   {
@@ -83,12 +84,12 @@ void TLibObj::OpenLibrary(const std::string& file, bool merge, TOperation& op, b
     if (why == "an empty file") text += " (" + why + ")";
     throw EError(text);
   }
-  if (!why.empty() || (header.Version != Version && header.Version != kLibraryVersion22)) {
+  if (!why.empty() || (header.Version != lib.Version && header.Version != kLibraryVersion22)) {
     std::string text = file + ": " + op.Text("errUnknownFile");
     if (!why.empty()) text += " (" + why + ")";
     throw EError(text);
   }
-  LoadLibrary(file, merge, op, sortVolumes);
+  Load(lib, file, merge, op, sortVolumes);
 }
 
 // Holds back the listener's calls while a load adds records one by one:
@@ -104,52 +105,51 @@ class TQuietLoad {
   TLibObj& lib_;
 };
 
-void TLibObj::LoadLibrary(const std::string& file, bool merge, TOperation& op, bool sortVolumes) {
-  if (!LibraryFileExists(file)) throw EError("errFNF", {file});
+void TLibraryFile::Load(TLibObj& lib, const std::string& file, bool merge, TOperation& op, bool sortVolumes) {
+  if (!Exists(file)) throw EError("errFNF", {file});
   TLibFile f(file, TLibFile::TMode::Read);
-  const TBusyScope busy(*this);
-  TLibraryListener* events = Events();
-  const int firstVolume = merge ? Folders.TopCount() : 0;
-  const int firstCollection = merge ? Collections.TopCount() : 0;
+  const TLibObj::TBusyScope busy(lib);
+  TLibraryListener* events = lib.Events();
+  const int firstVolume = merge ? lib.Folders.TopCount() : 0;
+  const int firstCollection = merge ? lib.Collections.TopCount() : 0;
   if (events && !merge) events->OnResetting();
-  std::optional<TQuietLoad> quiet(std::in_place, *this);
+  std::optional<TQuietLoad> quiet(std::in_place, lib);
   // What a merge changes besides appending nodes: a merge that fails puts
   // it back, so that the open library never holds half of another file.
   struct TBeforeMerge {
     TSortedStrings Categories, Locations;
     int32_t FolderRecordCount, CollectionRecordCount, CategoryCount;
-    TFolderNode *CurFolder, *CurVolume, *CurArchive;
     bool Modified;
   };
   std::optional<TBeforeMerge> before;
   if (merge)
-    before = TBeforeMerge{Categories,       Locations,       FolderRecordCount, CollectionRecordCount, CategoryCount,
-                          CurFolderNode,    CurVolumeNode,   CurArchiveNode,    Modified};
+    before = TBeforeMerge{lib.Categories,        lib.Locations,     lib.FolderRecordCount,
+                          lib.CollectionRecordCount, lib.CategoryCount, lib.Modified};
   if (!merge) {
-    Clear();
-    FileName = file;
-    Categories.Clear();
-    Locations.Clear();
-    stampedFile_ = ResolveLinks(file);
-    stamp_ = f.Stamp();
+    lib.Clear();
+    lib.FileName = file;
+    lib.Categories.Clear();
+    lib.Locations.Clear();
+    lib.stampedFile_ = ResolveLinks(file);
+    lib.stamp_ = f.Stamp();
   }
   TLibObj header("");
   bool began = false;
   std::exception_ptr failure;
   try {
     f.ReadHeader(header);
-    if (header.Version != Version && header.Version != kLibraryVersion22)
+    if (header.Version != lib.Version && header.Version != kLibraryVersion22)
       throw EError(file + ": " + op.Text("errWrongFile"));
     op.Begin(op.Text("msgsLoading", {file}), f.FileSize());
     began = true;
     if (!merge) {
-      Comments = header.Comments;
-      Category = header.Category;
+      lib.Comments = header.Comments;
+      lib.Category = header.Category;
     }
-    FolderRecordCount = header.FolderRecordCount;
-    CollectionRecordCount = header.CollectionRecordCount;
-    CategoryCount = header.CategoryCount;
-    LoadRecords(f, merge, header.Version == kLibraryVersion22, op);
+    lib.FolderRecordCount = header.FolderRecordCount;
+    lib.CollectionRecordCount = header.CollectionRecordCount;
+    lib.CategoryCount = header.CategoryCount;
+    LoadRecords(lib, f, merge, header.Version == kLibraryVersion22, op);
     // Counts lower than the records written: what follows would be lost
     // by the next save.
     if (f.Remaining() > 0)
@@ -157,39 +157,37 @@ void TLibObj::LoadLibrary(const std::string& file, bool merge, TOperation& op, b
   } catch (...) {
     failure = std::current_exception();
   }
-  relinkIndex_.clear();
+  lib.relinkIndex_.clear();
   const bool undoMerge = merge && failure;
   if (undoMerge) {
     // The merged nodes are the last top-level ones (nothing is sorted yet);
     // collections first, so that no freed folder is met through a link.
-    while (Collections.TopCount() > firstCollection) DeleteCollectionNode(Collections.Top(Collections.TopCount() - 1));
-    while (Folders.TopCount() > firstVolume) DeleteFolderNode(Folders.Top(Folders.TopCount() - 1));
-    Categories = std::move(before->Categories);
-    Locations = std::move(before->Locations);
-    FolderRecordCount = before->FolderRecordCount;
-    CollectionRecordCount = before->CollectionRecordCount;
-    CategoryCount = before->CategoryCount;
-    CurFolderNode = before->CurFolder;
-    CurVolumeNode = before->CurVolume;
-    CurArchiveNode = before->CurArchive;
+    while (lib.Collections.TopCount() > firstCollection)
+      lib.DeleteCollectionNode(lib.Collections.Top(lib.Collections.TopCount() - 1));
+    while (lib.Folders.TopCount() > firstVolume) lib.DeleteFolderNode(lib.Folders.Top(lib.Folders.TopCount() - 1));
+    lib.Categories = std::move(before->Categories);
+    lib.Locations = std::move(before->Locations);
+    lib.FolderRecordCount = before->FolderRecordCount;
+    lib.CollectionRecordCount = before->CollectionRecordCount;
+    lib.CategoryCount = before->CategoryCount;
   }
   quiet.reset();
   // What was read, also before a failure, as one block.
   if (events && !merge) events->OnReset();
   if (events && merge) {
     const TLibraryChange volumes{
-        .Kind = TLibraryChange::TKind::Folders, .First = firstVolume, .Count = Folders.TopCount() - firstVolume};
+        .Kind = TLibraryChange::TKind::Folders, .First = firstVolume, .Count = lib.Folders.TopCount() - firstVolume};
     const TLibraryChange collections{.Kind = TLibraryChange::TKind::Collections,
                                      .First = firstCollection,
-                                     .Count = Collections.TopCount() - firstCollection};
+                                     .Count = lib.Collections.TopCount() - firstCollection};
     for (const TLibraryChange& block : {volumes, collections}) {
       if (block.Count == 0) continue;
       events->OnInserting(block);
       events->OnInserted(block);
     }
   }
-  if (sortVolumes && !undoMerge) SortVolumes();
-  RecountTotals();
+  if (sortVolumes && !undoMerge) lib.SortVolumes();
+  lib.RecountTotals();
   bool canceled = false;
   try {
     if (failure) std::rethrow_exception(failure);
@@ -200,7 +198,7 @@ void TLibObj::LoadLibrary(const std::string& file, bool merge, TOperation& op, b
   }
   // A file that failed is not reported as loaded.
   if (began) op.End(op.Text(failure && !canceled ? "msgsLoadFailed" : "msgsLoaded", {file}));
-  Modified = undoMerge ? before->Modified : merge || header.Version != Version;
+  lib.Modified = undoMerge ? before->Modified : merge || header.Version != lib.Version;
   if (!failure) return;
   try {
     std::rethrow_exception(failure);
@@ -209,23 +207,23 @@ void TLibObj::LoadLibrary(const std::string& file, bool merge, TOperation& op, b
   }
 }
 
-void TLibObj::LoadRecords(TLibFile& f, bool merge, bool is22, TOperation& op) {
+void TLibraryFile::LoadRecords(TLibObj& lib, TLibFile& f, bool merge, bool is22, TOperation& op) {
   // A merged file's folder indexes count from the first folder it adds, so
   // its collection links find its own folders.
   int64_t offset = 0;
   if (merge) {
-    Folders.ForEach([](TFolderNode* n) { n->Data()->StoreTreePosition(); });
-    offset = static_cast<int64_t>(Folders.Count());
+    lib.Folders.ForEach([](TFolderNode* n) { n->Data()->StoreTreePosition(); });
+    offset = static_cast<int64_t>(lib.Folders.Count());
   }
   const int64_t minItem = is22 ? kMinItemRecord22 : kMinItemRecord23;
-  CheckCount(f.Position(), FolderRecordCount, "folder records");
-  CheckCount(f.Position(), CollectionRecordCount, "collection records");
-  CheckCount(f.Position(), CategoryCount, "categories");
+  CheckCount(f.Position(), lib.FolderRecordCount, "folder records");
+  CheckCount(f.Position(), lib.CollectionRecordCount, "collection records");
+  CheckCount(f.Position(), lib.CategoryCount, "categories");
 
   TFolderNode* last = nullptr;
-  for (int32_t i = 0; i < FolderRecordCount; ++i) {
+  for (int32_t i = 0; i < lib.FolderRecordCount; ++i) {
     int64_t at = f.Position();
-    CheckRoom(f, kMinFolderRecord, i, FolderRecordCount, "folder record");
+    CheckRoom(f, kMinFolderRecord, i, lib.FolderRecordCount, "folder record");
     auto folder = std::make_unique<TLibFolder>();
     f.ReadFolder(*folder);
     if (folder->IsFolder != 0 && folder->IsFolder != 1)
@@ -238,9 +236,9 @@ void TLibObj::LoadRecords(TLibFile& f, bool merge, bool is22, TOperation& op) {
     if (!parent && folder->IsFolder == 1) throw EDamagedFile(at, "a folder record outside any volume");
     if (merge) folder->AbsIndex = static_cast<int32_t>(folder->AbsIndex + offset);
     TLibFolder* record = folder.get();
-    last = AddFolderRecord(parent, std::move(folder));
+    last = lib.AddFolderRecord(parent, std::move(folder));
 
-    if (!record->Location.empty()) Locations.Add(record->Location);
+    if (!record->Location.empty()) lib.Locations.Add(record->Location);
     CheckCount(at, record->ItemCount, "file entries");
     for (int32_t j = 0; j < record->ItemCount; ++j) {
       op.CheckStop();
@@ -250,15 +248,15 @@ void TLibObj::LoadRecords(TLibFile& f, bool merge, bool is22, TOperation& op) {
         f.ReadEntry22(*item);
       else
         f.ReadEntry23(*item);
-      AddItem(record, std::move(item));
+      lib.AddItem(record, std::move(item));
     }
   }
 
-  Folders.ForEach([&](TFolderNode* n) { relinkIndex_.emplace(n->Data()->AbsIndex, n->Data()); });
+  lib.Folders.ForEach([&](TFolderNode* n) { lib.relinkIndex_.emplace(n->Data()->AbsIndex, n->Data()); });
   TColNode* lastCol = nullptr;
-  for (int32_t i = 0; i < CollectionRecordCount; ++i) {
+  for (int32_t i = 0; i < lib.CollectionRecordCount; ++i) {
     int64_t at = f.Position();
-    CheckRoom(f, kMinColRecord, i, CollectionRecordCount, "collection record");
+    CheckRoom(f, kMinColRecord, i, lib.CollectionRecordCount, "collection record");
     auto item = std::make_unique<TLibColItem>(std::string());
     f.ReadColItem(*item);
     // Only indexes a writer produces are moved: a damaged negative one must
@@ -266,33 +264,34 @@ void TLibObj::LoadRecords(TLibFile& f, bool merge, bool is22, TOperation& op) {
     if (merge && item->FolderIndex >= 0) item->FolderIndex = static_cast<int32_t>(item->FolderIndex + offset);
     TColNode* parent = ParentForLevel(lastCol, item->Level, at);
     TLibColItem* c = item.get();
-    lastCol = AddCollectionRecord(parent, std::move(item));
+    lastCol = lib.AddCollectionRecord(parent, std::move(item));
     op.Step(op.StepDue() ? op.Text("msgsLoadingCol", {c->Caption}) : std::string(), f.Position());
-    Relink(*c);
+    lib.Relink(*c);
     c->AttachNode(lastCol);
     op.CheckStop();
   }
 
-  for (int32_t i = 0; i < CategoryCount; ++i) {
-    CheckRoom(f, kMinCategory, i, CategoryCount, "category");
+  for (int32_t i = 0; i < lib.CategoryCount; ++i) {
+    CheckRoom(f, kMinCategory, i, lib.CategoryCount, "category");
     std::string category = f.ReadStr();
-    Categories.Add(category);
+    lib.Categories.Add(category);
     op.Step(op.StepDue() ? op.Text("msgsLoadingCat", {category}) : std::string(), f.Position());
     op.CheckStop();
   }
 }
 
-TSavedLibrary TLibObj::WriteLibrary(const std::string& file, TOperation& op) const {
+TSavedLibrary TLibraryFile::Write(const TLibObj& lib, const std::string& file, TOperation& op,
+                                  const TWriterLock* lock) {
   TSavedLibrary saved;
   saved.FileName = file;
-  saved.Totals = CountTotals();
+  saved.Totals = lib.CountTotals();
   const std::string target = ResolveLinks(file);
   std::unique_ptr<TFileLock> ownLock;
-  if (!writerLock_ || writerLock_->Target() != target)
+  if (!lock || !lock->Holds(target))
     ownLock = std::make_unique<TFileLock>(target, file, TFileLock::kDefaultWait);
   RemoveStaleTemporaries(target);
   // A file that is gone holds nothing to lose: the save writes it again.
-  if (const TFileStamp now = TFileStamp::Of(target); target == stampedFile_ && now.Exists && now != stamp_)
+  if (const TFileStamp now = TFileStamp::Of(target); target == lib.stampedFile_ && now.Exists && now != lib.stamp_)
     throw EError("errFileChanged", {file});
 
   TProgressScope progress(op, op.Text("msgsSaving", {file}), saved.Totals.Folders);
@@ -302,11 +301,11 @@ TSavedLibrary TLibObj::WriteLibrary(const std::string& file, TOperation& op) con
     TAtomicFile out(target, file);
     {
       TLibFile f(out.TempName(), TLibFile::TMode::Create, file);
-      saved.FolderRecords = static_cast<int32_t>(Folders.Count());
-      saved.CollectionRecords = static_cast<int32_t>(Collections.Count());
-      saved.Categories = Categories.Count();
-      f.WriteHeader(*this, saved.FolderRecords, saved.CollectionRecords, saved.Categories);
-      WriteRecords(f, op);
+      saved.FolderRecords = static_cast<int32_t>(lib.Folders.Count());
+      saved.CollectionRecords = static_cast<int32_t>(lib.Collections.Count());
+      saved.Categories = lib.Categories.Count();
+      f.WriteHeader(lib, saved.FolderRecords, saved.CollectionRecords, saved.Categories);
+      WriteRecords(lib, f, op);
       f.Commit();
     }
     saved.Stamp = out.Commit();
@@ -333,16 +332,16 @@ void TLibObj::ApplySave(const TSavedLibrary& saved) {
   Modified = false;
 }
 
-void TLibObj::WriteRecords(TLibFile& f, TOperation& op) const {
+void TLibraryFile::WriteRecords(const TLibObj& lib, TLibFile& f, TOperation& op) {
   // Positions are counted here rather than stored in the records: the
   // writer only reads the library. Collection links name their folder by
   // its position, so the positions of linked folders are kept on the way.
   std::unordered_map<const TLibFolder*, int32_t> linkedIndex;
-  for (const TColNode* n = Collections.GetFirstNode(); n; n = n->GetNext())
+  for (const TColNode* n = lib.Collections.GetFirstNode(); n; n = n->GetNext())
     if (const TLibFolder* folder = n->Data()->Folder) linkedIndex.emplace(folder, -1);
   int64_t written = 0;
   int32_t absIndex = 0;
-  for (const TFolderNode* n = Folders.GetFirstNode(); n; n = n->GetNext(), ++absIndex) {
+  for (const TFolderNode* n = lib.Folders.GetFirstNode(); n; n = n->GetNext(), ++absIndex) {
     const TLibFolder& folder = *n->Data();
     if (auto it = linkedIndex.find(&folder); it != linkedIndex.end()) it->second = absIndex;
     try {
@@ -363,7 +362,7 @@ void TLibObj::WriteRecords(TLibFile& f, TOperation& op) const {
     }
   }
   written = 0;
-  for (const TColNode* n = Collections.GetFirstNode(); n; n = n->GetNext()) {
+  for (const TColNode* n = lib.Collections.GetFirstNode(); n; n = n->GetNext()) {
     const TLibColItem& c = *n->Data();
     const int32_t folderIndex = c.Folder ? linkedIndex.at(c.Folder) : -1;
     try {
@@ -376,7 +375,7 @@ void TLibObj::WriteRecords(TLibFile& f, TOperation& op) const {
     op.CheckStop();
   }
   written = 0;
-  for (const auto& category : Categories) {
+  for (const auto& category : lib.Categories) {
     try {
       f.WriteStr(category);
     } catch (const EValueTooLong& e) {

@@ -10,7 +10,7 @@
 #include "base/Error.h"
 #include "base/FileUtils.h"
 #include "base/Messages.h"
-#include "core/LibClasses.h"
+#include "core/LibRecorder.h"
 #include "core/archRAR.h"
 #include "core/archZIP.h"
 #include "tags/HandlerClasses.h"
@@ -82,15 +82,15 @@ class TChildIndex {
 
 // ------------------------------------------------------------ volumes
 
-void TLibObj::NewVolume(const std::string& sourcePath, const std::string& title, const std::string& serial) {
+void TLibRecorder::NewVolume(const std::string& sourcePath, const std::string& title, const std::string& serial) {
   CurVolumeNode = nullptr;
   TFolderNode* node = AddVolumeNode(title, sourcePath);
   node->Data()->SourcePath = sourcePath;
   node->Data()->Serial = serial;
-  ReportFolderChanged(node);
+  lib_.ReportFolderChanged(node);
 }
 
-TFolderNode* TLibObj::AddVolumeNode(const std::string& title, const std::string& sourcePath) {
+TFolderNode* TLibRecorder::AddVolumeNode(const std::string& title, const std::string& sourcePath) {
   auto volume = std::make_unique<TLibFolder>(sourcePath);
   if (IsDriveRoot(sourcePath)) volume->Name.clear();
   if (!title.empty()) volume->Name = title;
@@ -107,19 +107,19 @@ TFolderNode* TLibObj::AddVolumeNode(const std::string& title, const std::string&
 
 // ------------------------------------------------------------ folders
 
-void TLibObj::AddFolderPath(const std::string& path, TDateTime date) {
+void TLibRecorder::AddFolderPath(const std::string& path, TDateTime date) {
   if (TFolderNode* node = FindFolderNode(CurVolumeNode, path)) {
     CurFolderNode = node;
     if (node != CurVolumeNode && node->Data()->Date != date) {
       node->Data()->Date = date;
-      ReportFolderChanged(node);
+      lib_.ReportFolderChanged(node);
     }
     return;
   }
   CurFolderNode = AddFolderNode(CurVolumeNode, path);
 }
 
-TFolderNode* TLibObj::AddFolderNode(TFolderNode* start, std::string path) {
+TFolderNode* TLibRecorder::AddFolderNode(TFolderNode* start, std::string path) {
   if (!start || path == start->Data()->GetPath()) return nullptr;
   // Parents are normally recorded first; missing ones below the start are
   // made now, from the top down, and anything else goes to the start
@@ -141,7 +141,7 @@ TFolderNode* TLibObj::AddFolderNode(TFolderNode* start, std::string path) {
   return parent;
 }
 
-TFolderNode* TLibObj::AddChildFolder(TFolderNode* parent, const std::string& path) {
+TFolderNode* TLibRecorder::AddChildFolder(TFolderNode* parent, const std::string& path) {
   auto folder = std::make_unique<TLibFolder>(path);
   folder->IsFolder = 1;
   const TRecording& rec = Recording();
@@ -153,22 +153,23 @@ TFolderNode* TLibObj::AddChildFolder(TFolderNode* parent, const std::string& pat
   TFolderNode* node = AddFolderRecord(parent, std::move(folder));
   if (TLibFolderItem* entry = parent->Data()->Items.Find(name); entry && !entry->IsFolder) {
     entry->IsFolder = true;
-    ReportItemChanged(entry);
+    lib_.ReportItemChanged(entry);
   }
   return node;
 }
 
 // ------------------------------------------------------------ entries
 
-void TLibObj::AddEntry(std::string directory, const std::string& name, int64_t size, TDateTime date, bool isFolder,
-                       bool progress) {
+void TLibRecorder::AddEntry(std::string directory, const std::string& name, int64_t size, TDateTime date, bool isFolder,
+                          bool progress) {
   // Status texts are built only when somebody will see them.
   if (StatusDue()) Status(directory + name);
   directory = AddSlash(std::move(directory));
   const TRecording& rec = Recording();
   try {
     CheckStop();
-    if (!CurVolumeNode || !CurFolderNode) throw ECanceled("infoCancel", {});
+    // Nothing to record into: no walk has made a folder current.
+    if (!CurVolumeNode || !CurFolderNode) return;
 
     if (isFolder) {
       TLibFolderItem* item = nullptr;
@@ -178,14 +179,14 @@ void TLibObj::AddEntry(std::string directory, const std::string& name, int64_t s
         TLibFolder* containing = CurFolderNode->Data();
         auto entry = TLibFolderItem::CreateFolder(name, date);
         entry->Name = name;
-        item = InsertItem(containing, std::move(entry));
+        item = lib_.InsertItem(containing, std::move(entry));
       }
       if (item) {
         item->Found = true;
         if (rec.Adding && rec.ApplyToFolders && (item->Category != rec.Category || item->Comments != rec.Comments)) {
           item->Category = rec.Category;
           item->Comments = rec.Comments;
-          ReportItemChanged(item);
+          lib_.ReportItemChanged(item);
         }
       }
       return;
@@ -203,7 +204,7 @@ void TLibObj::AddEntry(std::string directory, const std::string& name, int64_t s
     if (isNew) {
       auto entry = TLibFolderItem::CreateFile(name, size, date);
       entry->Name = name;
-      item = InsertItem(containing, std::move(entry));
+      item = lib_.InsertItem(containing, std::move(entry));
     }
     if (isArchive) {
       item->IsFolder = true;
@@ -214,7 +215,7 @@ void TLibObj::AddEntry(std::string directory, const std::string& name, int64_t s
       }
       // Kept sizes count a new archive as its load will: before its folder
       // exists, so a volume never counts the archive twice.
-      if (isNew) KeepSize(item);
+      if (isNew) lib_.KeepSize(item);
       CurArchiveNode = FindFolderNode(CurVolumeNode, fullName + "/");
       if (!CurArchiveNode) CurArchiveNode = AddFolderNode(CurVolumeNode, fullName);
       ListArchive(fullName, isRar);
@@ -230,10 +231,10 @@ void TLibObj::AddEntry(std::string directory, const std::string& name, int64_t s
     item->Found = true;
     item->Size = size;
     item->Date = date;
-    if (isNew && !isArchive) KeepSize(item);
+    if (isNew && !isArchive) lib_.KeepSize(item);
     // A new entry is told twice (inserted, then filled): its values are
     // complete only now.
-    ReportItemChanged(item);
+    lib_.ReportItemChanged(item);
     if (progress) Status(std::string(), CurVolumeNode->Data()->KeptSize);
   } catch (const ECanceled&) {
     // A stop is no fault of the entry: it stays as it was.
@@ -243,8 +244,8 @@ void TLibObj::AddEntry(std::string directory, const std::string& name, int64_t s
   }
 }
 
-void TLibObj::ListArchive(const std::string& file, bool isRar,
-                          const std::function<void(const TDFRARHeaderData&)>& onRarHeader) {
+void TLibRecorder::ListArchive(const std::string& file, bool isRar,
+                             const std::function<void(const TDFRARHeaderData&)>& onRarHeader) {
   if (isRar) {
     try {
       TRAR rar;
@@ -278,7 +279,7 @@ void TLibObj::ListArchive(const std::string& file, bool isRar,
   }
 }
 
-void TLibObj::AddRarMember(const TDFRARHeaderData& header, const TRAR& rar) {
+void TLibRecorder::AddRarMember(const TDFRARHeaderData& header, const TRAR& rar) {
   TLibFolder* archive = CurArchiveNode ? CurArchiveNode->Data() : nullptr;
   // A directory header names no file of its own.
   if (!archive || header.Directory) return;
@@ -288,20 +289,20 @@ void TLibObj::AddRarMember(const TDFRARHeaderData& header, const TRAR& rar) {
     if (isNew) {
       auto member = std::make_unique<TLibFolderItem>();
       member->Name = header.FileName;
-      item = InsertItem(archive, std::move(member));
+      item = lib_.InsertItem(archive, std::move(member));
     }
     item->Date = header.FileTime;
     // The whole size: a member over 4 GiB keeps it.
     item->Size = static_cast<int64_t>(header.UnpackedSize);
     item->Folder = archive;
     item->Found = true;
-    if (!isNew) ReportItemChanged(item);
+    if (!isNew) lib_.ReportItemChanged(item);
   } catch (const std::exception&) {
     Log(Text("msgsRarErr", {rar.FileName}));
   }
 }
 
-void TLibObj::AddZipMembers(const TZip& zip) {
+void TLibRecorder::AddZipMembers(const TZip& zip) {
   TLibFolder* archive = CurArchiveNode ? CurArchiveNode->Data() : nullptr;
   if (!archive) return;
   try {
@@ -317,13 +318,13 @@ void TLibObj::AddZipMembers(const TZip& zip) {
       if (isNew) {
         auto member = std::make_unique<TLibFolderItem>();
         member->Name = name;
-        item = InsertItem(archive, std::move(member));
+        item = lib_.InsertItem(archive, std::move(member));
       }
       item->Date = DosDateTimeToDate(entry.DosDateTime);
       item->Size = static_cast<int64_t>(entry.UncompressedSize);
       item->Folder = archive;
       item->Found = true;
-      if (!isNew) ReportItemChanged(item);
+      if (!isNew) lib_.ReportItemChanged(item);
     }
   } catch (const std::exception&) {
     Log(Text("msgsZipErr", {zip.ZipFilename()}));
@@ -347,7 +348,7 @@ struct TItemFrame {
 
 // Over when no item is left or the user stopped; the operation hears of
 // each item.
-bool FrameOver(const TLibObj& lib, const TItemFrame& frame) {
+bool FrameOver(const TLibRecorder& lib, const TItemFrame& frame) {
   if (frame.Next == frame.Node->Data()->Items.Count()) return true;
   if (lib.Recording().Op) lib.Recording().Op->Step(std::string(), -1);
   return lib.Recording().Op && lib.Recording().Op->StopRequested();
@@ -355,7 +356,7 @@ bool FrameOver(const TLibObj& lib, const TItemFrame& frame) {
 
 }  // namespace
 
-int TLibObj::MarkItems(TFolderNode* node, bool value) {
+int TLibRecorder::MarkItems(TFolderNode* node, bool value) {
   int count = 0;
   std::vector<TItemFrame> stack;
   stack.emplace_back(node);
@@ -382,7 +383,7 @@ int TLibObj::MarkItems(TFolderNode* node, bool value) {
   return count;
 }
 
-void TLibObj::KeepUnreadable(TFolderNode* volume, const std::string& path) {
+void TLibRecorder::KeepUnreadable(TFolderNode* volume, const std::string& path) {
   std::string name = path;
   if (!name.empty() && name.back() == '/') name.pop_back();
   if (TFolderNode* node = FindFolderNode(volume, name + '/')) {
@@ -402,7 +403,7 @@ void TLibObj::KeepUnreadable(TFolderNode* volume, const std::string& path) {
       entry->Found = true;
 }
 
-int TLibObj::RemoveUnmarkedItems(TFolderNode* node) {
+int TLibRecorder::RemoveUnmarkedItems(TFolderNode* node) {
   int count = 0;
   std::vector<TItemFrame> stack;
   stack.emplace_back(node);
@@ -421,7 +422,7 @@ int TLibObj::RemoveUnmarkedItems(TFolderNode* node) {
         frame.Children.Forget(item->Name);
         DeleteFolderNode(child);
       }
-      DeleteItem(item);
+      lib_.DeleteItem(item);
       ++count;
     } else if (child) {
       stack.emplace_back(child);
@@ -432,7 +433,7 @@ int TLibObj::RemoveUnmarkedItems(TFolderNode* node) {
   return count;
 }
 
-void TLibObj::ApplyAddDefaults(TFolderNode* node, bool force) {
+void TLibRecorder::ApplyAddDefaults(TFolderNode* node, bool force) {
   const TRecording& rec = Recording();
   if (!rec.Adding || !node) return;
   auto itemRule = [&rec](TLibFolderItem* item, bool forced) {
@@ -451,70 +452,15 @@ void TLibObj::ApplyAddDefaults(TFolderNode* node, bool force) {
     if (forced || rec.ApplyToFolders) {
       folder->Category = rec.Category;
       folder->Comments = rec.Comments;
-      ReportFolderChanged(n);
+      lib_.ReportFolderChanged(n);
       if (folder->Parent)
         if (TLibFolderItem* entry = folder->Parent->Items.Find(folder->Name); entry && itemRule(entry, forced))
-          ReportItemChanged(entry);
+          lib_.ReportItemChanged(entry);
     }
     bool changed = false;
     for (const auto& item : folder->Items) changed = itemRule(item.get(), false) || changed;
-    if (TLibraryListener* events = Events(); events && changed)
-      events->OnChanged({.Kind = TLibraryChange::TKind::Items, .Folder = n, .First = 0, .Count = folder->Items.Count()});
+    if (changed) lib_.ReportItemsChanged(n);
   }
-}
-
-// ------------------------------------------------------------ path index
-
-void TLibObj::BeginPathIndex(TFolderNode* volume) {
-  EndPathIndex();
-  if (!volume) return;
-  indexRoot_ = volume;
-  TFolderNode* end = volume->GetNextSkippingChildren();
-  for (TFolderNode* n = volume; n != end; n = n->GetNext()) IndexFolderNode(n);
-}
-
-void TLibObj::EndPathIndex() {
-  indexRoot_ = nullptr;
-  sourceIndex_.clear();
-  pathIndex_.clear();
-}
-
-namespace {
-
-using TPathOf = std::string (TLibFolder::*)() const;
-
-// The node of the index whose path, as `pathOf` gives it, is `path`: an
-// equal hash alone proves nothing.
-template <class TIndex>
-TFolderNode* FindByPath(const TIndex& index, TPathOf pathOf, const std::string& path, size_t hash) {
-  const auto [first, last] = index.equal_range(hash);
-  for (auto it = first; it != last; ++it)
-    if ((it->second->Data()->*pathOf)() == path) return it->second;
-  return nullptr;
-}
-
-}  // namespace
-
-void TLibObj::IndexFolderNode(TFolderNode* node) {
-  // The first node of a path keeps it: lookups answer the first match.
-  for (const auto& [index, pathOf] : {std::pair{&sourceIndex_, &TLibFolder::GetSourcePath},
-                                      std::pair{&pathIndex_, &TLibFolder::GetPath}}) {
-    const std::string path = (node->Data()->*pathOf)();
-    const size_t hash = std::hash<std::string>{}(path);
-    if (!FindByPath(*index, pathOf, path, hash)) index->emplace(hash, node);
-  }
-}
-
-TFolderNode* TLibObj::FindIndexed(TFolderNode* start, const std::string& path) const {
-  const size_t hash = std::hash<std::string>{}(path);
-  TFolderNode* bySource = FindByPath(sourceIndex_, &TLibFolder::GetSourcePath, path, hash);
-  TFolderNode* byPath = FindByPath(pathIndex_, &TLibFolder::GetPath, path, hash);
-  if (!bySource || !byPath || bySource == byPath) return bySource ? bySource : byPath;
-  // Both kinds match different nodes: the first one in tree order wins.
-  TFolderNode* end = start->GetNextSkippingChildren();
-  for (TFolderNode* n = start; n != end; n = n->GetNext())
-    if (n == bySource || n == byPath) return n;
-  return bySource;
 }
 
 }  // namespace tw

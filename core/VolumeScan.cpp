@@ -20,11 +20,13 @@ TDateTime DateOf(const TSearchRec& rec) {
 
 class TPathIndexScope {
  public:
-  TPathIndexScope(TLibObj& lib, TFolderNode* volume) : lib_(lib) { lib_.BeginPathIndex(volume); }
-  ~TPathIndexScope() { lib_.EndPathIndex(); }
+  TPathIndexScope(TLibRecorder& recorder, TFolderNode* volume) : recorder_(recorder) {
+    recorder_.BeginPathIndex(volume);
+  }
+  ~TPathIndexScope() { recorder_.EndPathIndex(); }
 
  private:
-  TLibObj& lib_;
+  TLibRecorder& recorder_;
 };
 
 // What a walk limited by levels or to folders never looked at is not
@@ -65,9 +67,10 @@ void ClearUnscanned(TLibObj& lib, TFolderNode* node) {
 // would have read but did not get to (a folder entry without a folder record
 // within the level limit, unless it could not be read), and the folder whose
 // listing the stop cut short. Logs the count with the first paths.
-void MarkUnreadFolders(TLibObj& lib, const std::string& root, int32_t levels, const std::string& cutShort,
+void MarkUnreadFolders(TLibRecorder& recorder, const std::string& root, int32_t levels, const std::string& cutShort,
                        const std::vector<std::string>& unreadable) {
-  TFolderNode* start = lib.FindFolderNode(lib.CurVolumeNode, root);
+  TLibObj& lib = recorder.Library();
+  TFolderNode* start = recorder.FindFolderNode(recorder.CurVolumeNode, root);
   if (!start) return;
   const std::unordered_set<std::string> skipped(unreadable.begin(), unreadable.end());
   std::vector<std::string> paths;
@@ -88,14 +91,15 @@ void MarkUnreadFolders(TLibObj& lib, const std::string& root, int32_t levels, co
       mark(*item, path);
     }
   }
-  if (TFolderNode* cut = cutShort.empty() ? nullptr : lib.FindFolderNode(lib.CurVolumeNode, AddSlash(cutShort))) {
+  if (TFolderNode* cut =
+          cutShort.empty() ? nullptr : recorder.FindFolderNode(recorder.CurVolumeNode, AddSlash(cutShort))) {
     // A volume has no entry to carry the mark: the log line names it.
     if (TLibFolderItem* entry = EntryOf(*cut->Data()))
       mark(*entry, cut->Data()->GetSourcePath());
     else
       paths.push_back(cut->Data()->GetSourcePath());
   }
-  TOperation* op = lib.Recording().Op;
+  TOperation* op = recorder.Recording().Op;
   if (paths.empty() || !op) return;
   constexpr size_t kNamed = 5;
   std::string list;
@@ -111,10 +115,12 @@ bool IsUnscanned(const TLibFolderItem& item) {
   return std::find(tags.begin(), tags.end(), kUnscannedLine) != tags.end();
 }
 
-std::vector<std::string> ScanFolder(TLibObj& lib, const std::string& root, int32_t levels, bool foldersOnly) {
-  TOperation* op = lib.Recording().Op;
+std::vector<std::string> ScanFolder(TLibRecorder& recorder, const std::string& root, int32_t levels,
+                                    bool foldersOnly) {
+  TLibObj& lib = recorder.Library();
+  TOperation* op = recorder.Recording().Op;
   auto stopped = [op] { return op && op->StopRequested(); };
-  TPathIndexScope index(lib, lib.CurVolumeNode);
+  TPathIndexScope index(recorder, recorder.CurVolumeNode);
   TFileSearch finder;
   // The scan uses the events only, and walks its folder however deep it lies.
   finder.CollectNames = false;
@@ -126,17 +132,18 @@ std::vector<std::string> ScanFolder(TLibObj& lib, const std::string& root, int32
       finder.Aborted = true;
       return;
     }
-    lib.AddFolderPath(dir, DateOf(rec));
-    ClearUnscanned(lib, lib.CurFolderNode);
+    recorder.AddFolderPath(dir, DateOf(rec));
+    ClearUnscanned(lib, recorder.CurFolderNode);
   };
   finder.OnFile = [&](const std::string& dir, const TSearchRec& rec) {
     if (stopped()) {
       if (!finder.Aborted) cutShort = dir;
       finder.Aborted = true;
     }
-    lib.AddEntry(dir, rec.Name, rec.Size, DateOf(rec), rec.IsDirectory(), true);
+    recorder.AddEntry(dir, rec.Name, rec.Size, DateOf(rec), rec.IsDirectory(), true);
     // A stop that came while the entry was in hand may have kept it out.
-    if (cutShort.empty() && stopped() && !(lib.CurFolderNode && lib.CurFolderNode->Data()->Items.FindExact(rec.Name)))
+    if (cutShort.empty() && stopped() &&
+        !(recorder.CurFolderNode && recorder.CurFolderNode->Data()->Items.FindExact(rec.Name)))
       cutShort = dir;
   };
   std::vector<std::string> unreadable;
@@ -144,14 +151,14 @@ std::vector<std::string> ScanFolder(TLibObj& lib, const std::string& root, int32
   // for gone.
   finder.OnUnreadable = [&](const std::string& path, const std::string& error) {
     if (op) op->Log(op->Text("errReadFolder", {path, error}));
-    lib.KeepUnreadable(lib.CurVolumeNode, path);
+    recorder.KeepUnreadable(recorder.CurVolumeNode, path);
     unreadable.push_back(path);
   };
   finder.OnIdle = [&] {
     if (op) op->Step(std::string(), -1);
   };
   finder.Start(AddSlash(root) + "*.*", levels, foldersOnly);
-  if (stopped()) MarkUnreadFolders(lib, AddSlash(root), levels, cutShort, unreadable);
+  if (stopped()) MarkUnreadFolders(recorder, AddSlash(root), levels, cutShort, unreadable);
   return unreadable;
 }
 
@@ -167,12 +174,13 @@ std::unique_ptr<TLibObj> ScanVolume(const TAddVolumeRequest& request, TOperation
                              .Location = request.Location,
                              .ApplyToFolders = request.ApplyToFolders,
                              .ApplyToFiles = request.ApplyToFiles};
-  TRecordingScope scope(*scanned, recording);
-  scanned->NewVolume(root, request.Title, request.Serial);
-  result.Unreadable = ScanFolder(*scanned, root, request.Levels, request.FoldersOnly);
-  // The walk's path index goes here, on the scanning thread, not when the
-  // volume is spliced into the library the window shows.
-  scanned->EndPathIndex();
+  {
+    TLibRecorder recorder(*scanned, recording);
+    recorder.NewVolume(root, request.Title, request.Serial);
+    result.Unreadable = ScanFolder(recorder, root, request.Levels, request.FoldersOnly);
+    // The walk's path index goes here with its recorder, on the scanning
+    // thread, not when the volume is spliced into the library the window shows.
+  }
   return scanned;
 }
 
@@ -215,10 +223,10 @@ void UpdateVolume(TLibObj& lib, TFolderNode* selected, const TUpdateRequest& req
                              .Comments = request.Comments,
                              .ApplyToFolders = request.ApplyToFolders,
                              .ApplyToFiles = request.ApplyToFiles};
-  TRecordingScope scope(lib, recording);
+  TLibRecorder recorder(lib, recording);
 
   if (request.Folder.empty()) {
-    lib.ApplyAddDefaults(selected, true);
+    recorder.ApplyAddDefaults(selected, true);
     return;
   }
 
@@ -241,18 +249,18 @@ void UpdateVolume(TLibObj& lib, TFolderNode* selected, const TUpdateRequest& req
   TProgressScope progress(op, std::string(), 0);
   if (request.DeleteMissing) {
     op.Log(op.Text("msgsAnalyzing", {root}));
-    const int n = lib.MarkItems(selected, false);
+    const int n = recorder.MarkItems(selected, false);
     op.Log(op.Text("msgsAnalyzed", {std::to_string(n)}));
   }
-  lib.CurVolumeNode = volumeNode;
+  recorder.CurVolumeNode = volumeNode;
   if (volume->Serial.empty()) volume->Serial = request.Serial;
   volume->SourcePath = volumeRoot;
   lib.ReportFolderChanged(volumeNode);
-  r.Unreadable = ScanFolder(lib, root, request.Levels, request.FoldersOnly);
+  r.Unreadable = ScanFolder(recorder, root, request.Levels, request.FoldersOnly);
   if (request.DeleteMissing) {
     KeepUnwalked(selected, request.Levels, request.FoldersOnly);
     op.Log(op.Text("msgsDeleting", {root}));
-    const int n = lib.RemoveUnmarkedItems(selected);
+    const int n = recorder.RemoveUnmarkedItems(selected);
     op.Log(op.Text("msgsDeleted", {std::to_string(n)}));
   }
   lib.RecountTotals();

@@ -10,6 +10,7 @@
 #include "base/Operation.h"
 #include "base/StringList.h"
 #include "core/LibClasses.h"
+#include "core/LibRecorder.h"
 
 namespace tw {
 
@@ -32,12 +33,13 @@ inline constexpr const char* kUnscannedTag = "Unscanned";
 inline constexpr const char* kUnscannedLine = "Unscanned=yes";
 bool IsUnscanned(const TLibFolderItem& item);
 
-// Walks `root` (ending with "/") into the library's CurVolumeNode, as both
+// Walks `root` (ending with "/") into the recorder's CurVolumeNode, as both
 // commands do: directories through AddFolderPath, entries through AddEntry,
-// under the library's recording context. What cannot be read is logged and
+// under the recorder's recording context. What cannot be read is logged and
 // keeps its records; returns those paths. A stopped walk marks the folders
 // it did not read (see kUnscannedTag) and logs how many and which.
-std::vector<std::string> ScanFolder(TLibObj& lib, const std::string& root, int32_t levels, bool foldersOnly);
+std::vector<std::string> ScanFolder(TLibRecorder& recorder, const std::string& root, int32_t levels,
+                                    bool foldersOnly);
 
 // What the add-volume dialog hands to its command.
 struct TAddVolumeRequest {

@@ -23,6 +23,7 @@
 #include "base/TextUtils.h"
 #include "core/LibClasses.h"
 #include "core/LibFile.h"
+#include "core/LibRecorder.h"
 #include "exchange/DelimitedReader.h"
 #include "exchange/ExchangeCommands.h"
 #include "exchange/Export.h"
@@ -459,11 +460,11 @@ std::vector<uint32_t> TTextImport::SortedRows(TStaging& st) {
 // Import volumes get a relative source path made of their name, and their
 // folders the names below it joined with "/", as a scan records them: the
 // parent of each folder is then found by cutting its source path.
-void TTextImport::StartVolume(TLibObj& lib, const TImportLine& line) {
+void TTextImport::StartVolume(TLibRecorder& rec, const TImportLine& line) {
   const std::string source = line.Volume.empty() ? std::string() : AddSlash(std::string(line.Volume));
-  lib.NewVolume(source, std::string(line.Volume), std::string(line.Serial));
-  runVolume_ = lib.CurVolumeNode;
-  lib.BeginPathIndex(runVolume_);
+  rec.NewVolume(source, std::string(line.Volume), std::string(line.Serial));
+  runVolume_ = rec.CurVolumeNode;
+  rec.BeginPathIndex(runVolume_);
   inRun_ = true;
   prevVolume_ = line.Volume;
   chainParts_.clear();
@@ -474,7 +475,7 @@ void TTextImport::StartVolume(TLibObj& lib, const TImportLine& line) {
 // The folders of the line's path, made current. Only the part below what
 // the previous line's chain shares with it is walked: a deep tree costs a
 // few lookups per line, not one per level.
-void TTextImport::BuildFolderChain(TLibObj& lib, const TImportLine& line, const std::vector<std::string>& parts,
+void TTextImport::BuildFolderChain(TLibRecorder& rec, const TImportLine& line, const std::vector<std::string>& parts,
                                    TImportResult& result) {
   const TDateTime today = std::floor(NowDateTime());
   size_t common = 0;
@@ -483,21 +484,21 @@ void TTextImport::BuildFolderChain(TLibObj& lib, const TImportLine& line, const 
   haveChain_ = false;
   chainParts_.resize(common);
   chainSources_.resize(common + 1);
-  lib.AddFolderPath(chainSources_.back(), today);
+  rec.AddFolderPath(chainSources_.back(), today);
   ++result.FolderLookups;
   for (size_t i = common; i < parts.size(); ++i) {
     const std::string& part = parts[i];
     const std::string& running = chainSources_.back();
     // An entry of the name (a folder line of its own, or an earlier chain)
     // keeps its size and date; only a missing one is made with this line's date.
-    if (lib.CurFolderNode && !lib.CurFolderNode->Data()->Items.FindExact(part))
-      lib.AddEntry(running, part, 0, line.Date, false, false);
+    if (rec.CurFolderNode && !rec.CurFolderNode->Data()->Items.FindExact(part))
+      rec.AddEntry(running, part, 0, line.Date, false, false);
     chainSources_.push_back(running + part + "/");
     chainParts_.push_back(part);
-    lib.AddFolderPath(chainSources_.back(), today);
+    rec.AddFolderPath(chainSources_.back(), today);
     ++result.FolderLookups;
   }
-  if (!lib.CurFolderNode || lib.CurFolderNode->Data()->GetSourcePath() != chainSources_.back())
+  if (!rec.CurFolderNode || rec.CurFolderNode->Data()->GetSourcePath() != chainSources_.back())
     throw EError(line.FullKey);
   haveChain_ = true;
 }
@@ -535,8 +536,9 @@ bool ApplyLocation(TLibObj& lib, TLibFolder& volume, bool read, const TLine& lin
 
 }  // namespace
 
-void TTextImport::ApplyColumns(TLibObj& lib, const TImportLine& line, TImportResult& result) {
-  TLibFolderItem* item = lib.CurFolderNode->Data()->Items.FindExact(std::string(line.Name));
+void TTextImport::ApplyColumns(TLibRecorder& rec, const TImportLine& line, TImportResult& result) {
+  TLibObj& lib = rec.Library();
+  TLibFolderItem* item = rec.CurFolderNode->Data()->Items.FindExact(std::string(line.Name));
   if (!item) throw EError(line.FullKey);
   if (ApplyTexts(lib, *item, columns_.Category > 0, columns_.Comments > 0, line, result)) lib.ReportItemChanged(item);
   if (ApplyLocation(lib, *runVolume_->Data(), columns_.Location > 0, line, result)) lib.ReportFolderChanged(runVolume_);
@@ -550,7 +552,7 @@ void TTextImport::ApplyToVolume(TLibObj& lib, const TImportLine& line, TImportRe
   if (ApplyLocation(lib, volume, columns_.Location > 0, line, result) || texts) lib.ReportFolderChanged(runVolume_);
 }
 
-void TTextImport::RecordLine(TLibObj& lib, const TImportLine& line, TImportResult& result) {
+void TTextImport::RecordLine(TLibRecorder& rec, const TImportLine& line, TImportResult& result) {
   // A line that cannot be recorded leaves no empty volume behind.
   CheckStorable("Name", line.Name);
   CheckStorable("Volume", std::string(line.Volume) + "/");  // also the volume's source path
@@ -559,8 +561,8 @@ void TTextImport::RecordLine(TLibObj& lib, const TImportLine& line, TImportResul
   CheckStorable("Comments", line.Comments);
   CheckStorable("Location", line.Location);
   if (line.Name.empty() && line.Path.empty() && !line.Volume.empty()) {
-    if (!inRun_ || line.Volume != prevVolume_) StartVolume(lib, line);
-    ApplyToVolume(lib, line, result);
+    if (!inRun_ || line.Volume != prevVolume_) StartVolume(rec, line);
+    ApplyToVolume(rec.Library(), line, result);
     return;
   }
   // "." is no file's name: the export's line for a folder that holds nothing.
@@ -579,18 +581,18 @@ void TTextImport::RecordLine(TLibObj& lib, const TImportLine& line, TImportResul
     checkedPath_ = line.Path;
   }
   if (!inRun_ || line.Volume != prevVolume_) {
-    StartVolume(lib, line);
+    StartVolume(rec, line);
   } else {
     // Lines of a run stay in its volume, whatever older node has its name.
-    lib.CurVolumeNode = runVolume_;
+    rec.CurVolumeNode = runVolume_;
   }
   // The first line of a run always builds its chain, so an empty path
   // never leaves the previous volume's folder current.
-  if (!haveChain_ || line.Path != prevPath_) BuildFolderChain(lib, line, checkedParts_, result);
+  if (!haveChain_ || line.Path != prevPath_) BuildFolderChain(rec, line, checkedParts_, result);
   prevPath_ = line.Path;
   if (folderLine) return;
-  lib.AddEntry(chainSources_.back(), std::string(line.Name), line.Size, line.Date, false, false);
-  ApplyColumns(lib, line, result);
+  rec.AddEntry(chainSources_.back(), std::string(line.Name), line.Size, line.Date, false, false);
+  ApplyColumns(rec, line, result);
 }
 
 TImportResult TTextImport::Import(TLibObj& lib, TOperation& op) {
@@ -605,7 +607,7 @@ TImportResult TTextImport::Import(TLibObj& lib, TOperation& op) {
   // The lines name files of the medium the text was written from, never
   // files of this machine: the recording reads no file.
   const TRecording recording{.Op = &op};
-  const TRecordingScope scope(lib, recording);
+  std::optional<TLibRecorder> recorder(std::in_place, lib, recording);
   const TLibObj::TBusyScope busy(lib);
   try {
     try {
@@ -631,7 +633,7 @@ TImportResult TTextImport::Import(TLibObj& lib, TOperation& op) {
                                  st.Text(row, TStaging::tCategory), st.Text(row, TStaging::tComments),
                                  st.Text(row, TStaging::tLocation), row.Size,
                                  row.Date,                          key};
-          RecordLine(lib, line, result);
+          RecordLine(*recorder, line, result);
           ++result.Recorded;
         } catch (const std::bad_alloc&) {
           throw;
@@ -653,7 +655,9 @@ TImportResult TTextImport::Import(TLibObj& lib, TOperation& op) {
     if (!dynamic_cast<const ECanceled*>(&e)) op.Log(result.Error);
     op.Log(op.Text("msgsImportFailed", {file}));
   }
-  lib.EndPathIndex();
+  result.Volume = runVolume_;
+  // The walk's cursor and path index end here, before the closing steps.
+  recorder.reset();
   // The summary counts the library with what was recorded.
   lib.RecountTotals();
   lib.Modified = true;

@@ -15,6 +15,7 @@ namespace tw {
 
 class TGlobalData;
 class TLibObj;
+class TLibRecorder;
 class TOperation;
 class TLibFolder;
 template <typename T>
@@ -72,6 +73,8 @@ struct TImportResult {
   // Categories and locations the lines brought that the library lacked.
   std::vector<std::string> NewCategories;
   std::vector<std::string> NewLocations;
+  // The volume the run recorded into last; none when no line started one.
+  TTreeNode<TLibFolder>* Volume = nullptr;
 };
 
 // The separator character of a separator choice: "," for "Comma", a tab for
@@ -126,11 +129,11 @@ class TTextImport {
   void ReadFile(TStaging& st, TOperation& op);
   void Stage(TStaging& st, const std::vector<std::string>& fields, uint64_t line, TOperation& op) const;
   static std::vector<uint32_t> SortedRows(TStaging& st);
-  void RecordLine(TLibObj& lib, const TImportLine& line, TImportResult& result);
-  void StartVolume(TLibObj& lib, const TImportLine& line);
-  void BuildFolderChain(TLibObj& lib, const TImportLine& line, const std::vector<std::string>& parts,
+  void RecordLine(TLibRecorder& rec, const TImportLine& line, TImportResult& result);
+  void StartVolume(TLibRecorder& rec, const TImportLine& line);
+  void BuildFolderChain(TLibRecorder& rec, const TImportLine& line, const std::vector<std::string>& parts,
                         TImportResult& result);
-  void ApplyColumns(TLibObj& lib, const TImportLine& line, TImportResult& result);
+  void ApplyColumns(TLibRecorder& rec, const TImportLine& line, TImportResult& result);
   void ApplyToVolume(TLibObj& lib, const TImportLine& line, TImportResult& result);
 
   TImportOptions options_;
@@ -157,7 +160,7 @@ class TTextImport {
 // The Import text command: the import, then the totals, the volume order,
 // the "Added" summary, the modified mark and the cleared adding flag; the
 // new categories and locations go into the global lists as the options
-// say. Returns the run's result; the caller selects the current volume.
+// say. Returns the run's result; the caller selects its volume.
 TImportResult RunTextImport(TGlobalData& globals, const TImportOptions& options, TOperation& op);
 // The same on the caller's thread with the program's own progress display.
 TImportResult RunTextImport(TGlobalData& globals, const TImportOptions& options);

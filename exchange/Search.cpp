@@ -202,7 +202,7 @@ class TRun {
  public:
   TRun(TOperation& op, const TSearchSettings& settings, TLibObj& lib, const TSearchCriteria& c, TSearchResult& result)
       : op_(op), settings_(settings), lib_(lib), c_(c), r_(result) {
-    // Step 2: with the Anywhere page active its text stands for the six
+    // With the Anywhere page active its text stands for the six
     // General texts; the caller's criteria stay as they were.
     const bool any = c.AnywhereActive;
     vol_ = TTextCriterion(any ? c.Anywhere : c.Volume, c.MatchCase);
@@ -351,9 +351,9 @@ bool TRun::Matches(const TRecord& record, const TLibFolderItem& item) const {
 }
 
 void TRun::AddRow(int list, TLibFolderItem& item, const TRecord& record) {
-  if (list == 0) item.DupCount = 1;
   TSearchRow row;
   row.Item = &item;
+  if (list == 0) row.NameCount = 1;
   row.Picture = item.IsArchive() ? kRowArchivePicture : item.IsFolder ? kRowFolderPicture : kRowFileTypePicture;
   row.Size = item.Size;
   row.Date = item.Date;
@@ -403,8 +403,8 @@ void TRun::AddCollectionRow(TColNode* node) {
 // A new match E is looked up among all earlier rows of slv; every earlier
 // row of the same name and E gain one each, and whoever reaches 2 gets a
 // Duplicates row (the earlier entry first). All members of a name group thus
-// share the group's size: the group counts, and the members' DupCount is
-// written when the walk ends (FinishDuplicateCounts), the new entry's at once.
+// share the group's size: the group counts, and the slv rows take it as
+// their NameCount when the walk ends (FinishDuplicateCounts).
 void TRun::ScanDuplicates(TLibFolderItem& item, const TRecord& record) {
   TDupGroup& group = groups_[item.Name];
   rowGroups_.push_back(&group);
@@ -424,14 +424,12 @@ void TRun::ScanDuplicates(TLibFolderItem& item, const TRecord& record) {
       firstRecord.Volume = first.Folder->GetVolume();
       use = &firstRecord;
     }
-    first.DupCount = 2;
     group.Listed = static_cast<uint32_t>(listedNames_.size());
     listedNames_.push_back(FoldCase(first.Name));
     AddRow(1, first, *use);
     dupGroups_.push_back(group.Listed);
   }
   ++group.Count;
-  item.DupCount = group.Count;
   AddRow(1, item, record);
   dupGroups_.push_back(group.Listed);
 }
@@ -443,7 +441,7 @@ void TRun::SortDuplicates() {
 
 void TRun::FinishDuplicateCounts() {
   for (size_t i = 0; i < rowGroups_.size() && i < r_.Rows.size(); ++i)
-    r_.Rows[i].Item->DupCount = rowGroups_[i]->Count;
+    r_.Rows[i].NameCount = rowGroups_[i]->Count;
 }
 
 void TRun::UpdateDuplicateCounts() {
@@ -452,7 +450,7 @@ void TRun::UpdateDuplicateCounts() {
   const bool known = groupSizes_.size() == r_.Duplicates.size();
   for (size_t i = 0; i < r_.Duplicates.size(); ++i) {
     TSearchRow& row = r_.Duplicates[i];
-    row.DupCount = known ? groupSizes_[i] : row.Item->DupCount;
+    row.DupCount = known ? groupSizes_[i] : groups_.at(row.Item->Name).Count;
     if (op_.StepDue()) Status(updating_, row.Column(scLocation, settings_.Format));
     op_.CheckStop();
   }
@@ -540,10 +538,10 @@ TSearch::TSearch(TLibObj& library, TSearchSettings settings) : lib_(library), se
 TSearchResult TSearch::Run(const TSearchCriteria& criteria, TOperation& op) {
   TSearchResult result;
   result.DuplicatesVisible = criteria.FindDuplicates;
-  // Steps 2 and 3: the effective texts are prepared by the run; the result
-  // starts empty.
+  // The run prepares the texts in effect (the Anywhere text, folded
+  // criteria); the result starts empty.
   TRun run(op, settings_, lib_, criteria, result);
-  // Step 4.
+  // A replace changes the user's entries: asked first when the settings say so.
   if (settings_.ConfirmReplace && (criteria.ReplaceCategory || criteria.ReplaceComments) &&
       op.Ask(op.Text("confFindReplace"), TMsgButtons::YesNo, TMsgKind::Confirmation) != TMsgAnswer::Yes) {
     result.Generation = lib_.Generation();
@@ -555,10 +553,10 @@ TSearchResult TSearch::Run(const TSearchCriteria& criteria, TOperation& op) {
   if (criteria.ReplaceCategory || criteria.ReplaceComments) busy.emplace(lib_);
   try {
     if (criteria.CollectionsActive) {
-      run.Collections();  // step 5
+      run.Collections();
     } else {
       try {
-        run.Folders();  // step 6
+        run.Folders();
       } catch (...) {
         run.FinishDuplicateCounts();
         run.SortDuplicates();
@@ -566,7 +564,7 @@ TSearchResult TSearch::Run(const TSearchCriteria& criteria, TOperation& op) {
       }
       run.FinishDuplicateCounts();
       run.SortDuplicates();
-      if (criteria.FindDuplicates) run.UpdateDuplicateCounts();  // step 7
+      if (criteria.FindDuplicates) run.UpdateDuplicateCounts();
       run.Replace();
     }
   } catch (const ECanceled& e) {

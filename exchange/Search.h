@@ -5,7 +5,7 @@
 // the result status texts live here too. The window and tarnwex-cli only
 // show what a run returns.
 //
-// How it differs from a window that searches for itself:
+// What a run does and promises:
 // - Errors: Run never raises. A stop request ("Operation Canceled") or any
 //   other failure ends the walk; the closing steps still run (the rows found
 //   so far stay, the counters are computed, ProcessStopped becomes true) and
@@ -25,8 +25,10 @@
 //   the rows (CountRows), not the changes of volume from row to row; the
 //   duplicates list adds how many names have copies and the bytes of the
 //   copies beyond the first of each name.
-// - The duplicates list keeps the rows of one name together (by name, size, path)
-//   instead of listing them as each reached its second occurrence.
+// - The duplicates list keeps the rows of one name together (by name, size,
+//   path), so that the copies of a name are read side by side.
+// - The counts of names live in the result's rows (NameCount, DupCount):
+//   apart from a replace, a run writes nothing into the library.
 #pragma once
 
 #include <array>
@@ -118,6 +120,10 @@ inline constexpr int kRowFileTypePicture = -1;
 struct TSearchRow {
   TLibFolderItem* Item = nullptr;
   int Picture = kRowFileTypePicture;
+  // In slv: how many rows of the run carry the entry's name, without regard
+  // to case (1 unless duplicates were looked for). The run keeps the count
+  // here, not in the library's entries: a search only reads the library.
+  int32_t NameCount = 0;
   // The entry's size and date when the row was added, and the count shown in
   // the Duplicates column (0 while the cell is empty).
   int64_t Size = 0;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/LibClasses.h"
+#include "core/LibraryFile.h"
 #include "fuzz/FuzzInput.h"
 #include "state/Globals.h"
 #include "state/Host.h"
@@ -31,12 +32,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   tw::TNullHost host;
   tw::TGlobalData g(host, "/nonexistent/");
   tw::TLibObj& lib = *g.Document.Library;
-  Try([&] { lib.LoadLibrary(path, false); });
+  tw::TQuietOperation quiet;
+  Try([&] { tw::TLibraryFile::Load(lib, path, false, quiet, false); });
   // Merging the same file again exercises the index offsets of collection links.
-  Try([&] { lib.OpenLibrary(path, true, true); });
+  Try([&] { tw::TLibraryFile::Open(lib, path, true, quiet, true); });
   lib.RecountTotals();
 
   g.Document.Reset(false);
-  Try([&] { g.Document.Library->OpenLibrary(path, false, false); });
+  Try([&] { tw::TLibraryFile::Open(*g.Document.Library, path, false, quiet, false); });
   return 0;
 }

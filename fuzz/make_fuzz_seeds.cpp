@@ -14,6 +14,7 @@
 #include "bench/LibraryGenerator.h"
 #include "core/LibClasses.h"
 #include "core/LibFile.h"
+#include "core/LibraryFile.h"
 #include "state/Globals.h"
 #include "state/Host.h"
 
@@ -26,7 +27,7 @@ void SaveGenerated(const std::string& file, int volumes, int folders, int files)
   TGlobalData g(host, "/nonexistent/");
   if (volumes > 0) bench::GenerateLibrary(*g.Document.Library, {volumes, folders, files});
   TQuietOperation quiet;
-  g.Document.Library->SaveLibrary(file, quiet);
+  TLibraryFile::Save(*g.Document.Library, file, quiet);
 }
 
 // The older layout: file entries without the tag text.

@@ -3,6 +3,7 @@
 #include "base/CaseFold.h"
 #include "base/Error.h"
 #include "base/FileUtils.h"
+#include "core/LibraryFile.h"
 #include "state/Globals.h"
 #include "state/LibraryCommands.h"
 #include "state/VolumeCommands.h"
@@ -48,7 +49,8 @@ void SaveLibraryCommand(TGlobalData& g, const std::string& file, bool askReplace
   TGlobalOperation run(g);
   TLibObj& lib = *g.Document.Library;
   const TSaveOutcome outcome =
-      askReplace ? SaveAsCommand(lib, {.File = file}, run) : SaveCommand(lib, {.File = file}, run);
+      askReplace ? SaveAsCommand(lib, {.File = file, .Lock = &g.Document.Lock}, run)
+                 : SaveCommand(lib, {.File = file, .Lock = &g.Document.Lock}, run);
   if (outcome.Done()) lib.ApplySave(outcome.Saved);
   outcome.Raise();
 }

@@ -1,5 +1,7 @@
 #include "state/LibraryCommands.h"
 
+#include "core/LibraryFile.h"
+
 #include "base/Operation.h"
 
 namespace tw {
@@ -13,13 +15,13 @@ TOpenOutcome Read(TLibObj& lib, const TOpenRequest& request, bool merge, TOperat
     outcome.End = TCommandOutcome::TEnd::Canceled;
     return outcome;
   }
-  if (!TLibObj::LibraryFileExists(request.File)) {
+  if (!TLibraryFile::Exists(request.File)) {
     outcome.NotFound = true;
     RunCaptured(outcome, op.Texts(), [&] { throw EError("errFNF", {request.File}); });
     return outcome;
   }
   outcome.Started = true;
-  RunCaptured(outcome, op.Texts(), [&] { lib.OpenLibrary(request.File, merge, op, request.SortVolumes); });
+  RunCaptured(outcome, op.Texts(), [&] { TLibraryFile::Open(lib, request.File, merge, op, request.SortVolumes); });
   return outcome;
 }
 
@@ -30,7 +32,7 @@ std::string OpenQuestion(const std::string& file, bool merge, const TMessageTabl
 }
 
 std::string MissingLibraryText(const std::string& file, const TMessageTable& texts) {
-  if (TLibObj::LibraryFileExists(file)) return {};
+  if (TLibraryFile::Exists(file)) return {};
   return Format(texts.GetText("errFNF"), {file});
 }
 
@@ -44,12 +46,12 @@ TOpenOutcome MergeCommand(TLibObj& lib, const TMergeRequest& request, TOperation
 
 TSaveOutcome SaveCommand(const TLibObj& lib, const TSaveRequest& request, TOperation& op) {
   TSaveOutcome outcome;
-  RunCaptured(outcome, op.Texts(), [&] { outcome.Saved = lib.WriteLibrary(request.File, op); });
+  RunCaptured(outcome, op.Texts(), [&] { outcome.Saved = TLibraryFile::Write(lib, request.File, op, request.Lock); });
   return outcome;
 }
 
 TSaveOutcome SaveAsCommand(const TLibObj& lib, const TSaveAsRequest& request, TOperation& op) {
-  if (request.AskReplace && TLibObj::LibraryFileExists(request.File) &&
+  if (request.AskReplace && TLibraryFile::Exists(request.File) &&
       op.Ask(op.Text("confReplace", {request.File}), TMsgButtons::OKCancel, TMsgKind::Confirmation) !=
           TMsgAnswer::OK) {
     TSaveOutcome declined;

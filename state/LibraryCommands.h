@@ -13,6 +13,7 @@
 #include <string>
 
 #include "core/LibClasses.h"
+#include "core/WriterLock.h"
 #include "state/CommandOutcome.h"
 
 namespace tw {
@@ -51,9 +52,12 @@ TOpenOutcome MergeCommand(TLibObj& lib, const TMergeRequest& request, TOperation
 // Save and Save as.
 struct TSaveRequest {
   std::string File;
+  // The writer's lock the library was opened under, if any.
+  const TWriterLock* Lock = nullptr;
 };
 struct TSaveAsRequest {
   std::string File;
+  const TWriterLock* Lock = nullptr;
   // Asks before an existing file is replaced (a file dialog may have asked).
   bool AskReplace = true;
 };

@@ -24,6 +24,7 @@
 #include "base/AtomicFile.h"
 #include "base/DateTime.h"
 #include "base/FileLock.h"
+#include "core/LibraryFile.h"
 #include "tests/CliRun.h"
 #include "tests/Fixture.h"
 
@@ -131,7 +132,7 @@ class CliSafetyTest : public TLibraryTest {
       }
     }
     TQuietOperation quiet;
-    lib.SaveLibrary(Path(name), quiet);
+    TLibraryFile::Save(lib, Path(name), quiet);
     return Path(name);
   }
 
@@ -516,7 +517,7 @@ TEST_F(CliSafetyTest, DeeplyNestedLibrariesAreSearchedAndExported) {
     leaf->Name = "leaf.txt";
     l.AddItem(node->Data(), std::move(leaf));
     TQuietOperation quiet;
-    l.SaveLibrary(lib, quiet);
+    TLibraryFile::Save(l, lib, quiet);
   }
   const std::string cli = std::string("timeout -k 5 300 ") + TARNWEX_CLI;
   auto run = [&](const std::string& args) {

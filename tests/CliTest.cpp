@@ -8,6 +8,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "core/LibraryFile.h"
 #include "tests/ByteWriter.h"
 #include "tests/CliRun.h"
 #include "tests/Fixture.h"
@@ -49,7 +50,7 @@ class CliTest : public TLibraryTest {
     lib.AddFolderRecord(nullptr, std::move(second));
     std::string file = Path(name);
     TQuietOperation quiet;
-    lib.SaveLibrary(file, quiet);
+    TLibraryFile::Save(lib, file, quiet);
     return file;
   }
 };

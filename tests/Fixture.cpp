@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "core/LibraryFile.h"
 #include "tests/ByteWriter.h"
 
 namespace tw::test {
@@ -37,7 +38,7 @@ void LoadLibraryNow(TGlobalData& g, const std::string& file, bool merge) {
     TGlobalData& G;
     ~TLists() { MergeLibraryLists(G, *G.Document.Library); }
   } lists{g};
-  g.Document.Library->LoadLibrary(file, merge, run, g.Options.SortVolumes);
+  TLibraryFile::Load(*g.Document.Library, file, merge, run, g.Options.SortVolumes);
 }
 
 TFolderNode* TLibraryTest::AddVolume(const std::string& name, const std::string& serial, const std::string& source) {

@@ -14,7 +14,7 @@
 
 namespace tw::test {
 
-// LoadLibrary on the program's library with its own progress display, and
+// TLibraryFile::Load on the program's library with its own progress display, and
 // the global lists filled from what was read, as the open commands do.
 void LoadLibraryNow(TGlobalData& g, const std::string& file, bool merge);
 

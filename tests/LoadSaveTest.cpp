@@ -12,6 +12,8 @@
 #include <functional>
 #include <sstream>
 
+#include "core/LibRecorder.h"
+#include "core/LibraryFile.h"
 #include "tests/ByteWriter.h"
 #include "tests/Fixture.h"
 
@@ -232,10 +234,10 @@ TEST_F(LoadSaveTest, MergeOfADamagedFileLeavesTheLibraryAsItWas) {
     TTestHost h;
     TGlobalData other(h, dir + "/data/");
     TQuietOperation quiet;
-    other.Document.Library->OpenLibrary(Path("this.twl"), false, quiet, false);
+    TLibraryFile::Open(*other.Document.Library, Path("this.twl"), false, quiet, false);
     other.Document.Library->Categories.Add("Zzz");
     other.Document.Library->Locations.Add("Elsewhere");
-    other.Document.Library->SaveLibrary(Path("other.twl"), quiet);
+    TLibraryFile::Save(*other.Document.Library, Path("other.twl"), quiet);
   }
   std::filesystem::resize_file(Path("other.twl"), std::filesystem::file_size(Path("other.twl")) - 2);
   try {
@@ -274,7 +276,7 @@ TEST_F(LoadSaveTest, MergeAppendsVolumesAndLinksTheMergedFolders) {
     raw->LinkTo(dn->Data(), nullptr, node);
     lib.Categories.Add("merged");
     TQuietOperation quiet;
-    lib.SaveLibrary(Path("other.twl"), quiet);
+    TLibraryFile::Save(lib, Path("other.twl"), quiet);
   }
   // This library: volumes A and B, each with a folder, saved and loaded so
   // their folders carry indexes 0 to 3 like the other file's.
@@ -532,7 +534,7 @@ TEST_F(LibraryFileSafetyTest, ASaveRefusesAFileChangedSinceItWasRead) {
   {
     TGlobalData other(host);
     OpenLibraryCommand(other, file, false, false);
-    other.Document.Library->AddVolumeNode("Theirs", "/t/");
+    TLibRecorder(*other.Document.Library).AddVolumeNode("Theirs", "/t/");
     SaveLibraryCommand(other, file);
   }
   AddVolume("Mine");
@@ -551,7 +553,7 @@ TEST_F(LibraryFileSafetyTest, ASaveRefusesAFileChangedSinceItWasRead) {
   EXPECT_TRUE(std::filesystem::exists(Path("mine.twl")));
   // A new library refuses a file that appeared where it is to be saved.
   g->Document.Reset(false);
-  Lib().StartNewFile(Path("new.twl"));
+  TLibraryFile::StartNew(Lib(), Path("new.twl"));
   std::ofstream(Path("new.twl")) << "someone else's";
   EXPECT_NE(ErrorOf([&] { SaveLibraryCommand(*g, Path("new.twl")); }).find("was changed by another program"),
             std::string::npos);
@@ -607,10 +609,13 @@ TEST_F(LibraryFileSafetyTest, AWriterWaitsForTheLockThenGivesUpWithAMessage) {
   }
   EXPECT_NO_THROW(TFileLock again(file, file, std::chrono::milliseconds(100)));
   // The library's own lock is the lock of its saves: no second wait.
-  Lib().LockForWriting(file);
+  g->Document.Lock.Lock(file);
   EXPECT_NO_THROW(SaveLibraryCommand(*g, file));
   EXPECT_EQ(ErrorOf([&] { TFileLock other(file, file, std::chrono::milliseconds(100)); }).find("is being changed"),
             file.size() + 1);
+  // The lock goes with the library it was taken for.
+  g->Document.Reset(false);
+  EXPECT_NO_THROW(TFileLock other(file, file, std::chrono::milliseconds(100)));
 }
 
 }  // namespace

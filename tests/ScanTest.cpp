@@ -218,15 +218,43 @@ TEST_F(ScanTest, FolderDeeperThanAFinderSpecificationIsScannedWhole) {
   EXPECT_EQ(Dump(v), (std::vector<std::string>{"F Deep\\f.txt 6"}));
 }
 
+TEST_F(ScanTest, ARecorderWithoutACurrentFolderRecordsNothing) {
+  TLibRecorder recorder(Lib());
+  EXPECT_NO_THROW(recorder.AddEntry(root, "a.txt", 1, 0, false, false));
+  EXPECT_EQ(Lib().Folders.Count(), 0u);
+  // A volume alone is no folder to record into.
+  recorder.NewVolume(root, "V", "");
+  EXPECT_NO_THROW(recorder.AddEntry(root, "a.txt", 1, 0, false, false));
+  EXPECT_TRUE(recorder.CurVolumeNode->Data()->Items.Empty());
+  recorder.AddFolderPath(root, 0);
+  recorder.AddEntry(root, "a.txt", 1, 0, false, false);
+  EXPECT_EQ(Dump(recorder.CurVolumeNode), (std::vector<std::string>{"F V\\a.txt 1"}));
+}
+
+TEST_F(ScanTest, ARecordersPathIndexLetsGoOfFoldersTheLibraryDeletes) {
+  TLibRecorder recorder(Lib());
+  recorder.NewVolume(root, "V", "");
+  recorder.AddFolderPath(root + "a/", 0);
+  recorder.BeginPathIndex(recorder.CurVolumeNode);
+  TFolderNode* a = recorder.FindFolderNode(recorder.CurVolumeNode, root + "a/");
+  ASSERT_TRUE(a);
+  Lib().DeleteFolderNode(a);
+  EXPECT_EQ(recorder.FindFolderNode(recorder.CurVolumeNode, root + "a/"), nullptr);
+  // Folders recorded afterwards are found again.
+  recorder.AddFolderPath(root + "b/", 0);
+  EXPECT_EQ(recorder.FindFolderNode(recorder.CurVolumeNode, root + "b/"), recorder.CurFolderNode);
+}
+
 TEST_F(ScanTest, MissingParentFoldersAreMadeFromTheTopDown) {
-  Lib().NewVolume(root, "V", "");
-  Lib().AddFolderPath(root + "a/b/c/", 0);
-  EXPECT_EQ(FolderRecords(Lib().CurVolumeNode),
+  TLibRecorder recorder(Lib());
+  recorder.NewVolume(root, "V", "");
+  recorder.AddFolderPath(root + "a/b/c/", 0);
+  EXPECT_EQ(FolderRecords(recorder.CurVolumeNode),
             (std::vector<std::string>{"V\\", "V\\a\\", "V\\a\\b\\", "V\\a\\b\\c\\"}));
-  EXPECT_EQ(Lib().CurFolderNode->Data()->GetPath(), "V\\a\\b\\c\\");
+  EXPECT_EQ(recorder.CurFolderNode->Data()->GetPath(), "V\\a\\b\\c\\");
   // A folder outside the volume goes to the volume itself.
-  Lib().AddFolderPath("/elsewhere/x/", 0);
-  EXPECT_EQ(Lib().CurFolderNode->Data()->GetPath(), "V\\x\\");
+  recorder.AddFolderPath("/elsewhere/x/", 0);
+  EXPECT_EQ(recorder.CurFolderNode->Data()->GetPath(), "V\\x\\");
 }
 
 TEST_F(ScanTest, StopKeepsWhatWasRecorded) {

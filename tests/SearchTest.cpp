@@ -34,6 +34,15 @@ std::vector<std::string> Names(const std::vector<TSearchRow>& rows) {
   return names;
 }
 
+// The row of an entry; the test fails when the entry has none.
+const TSearchRow& RowOf(const std::vector<TSearchRow>& rows, const TLibFolderItem* item) {
+  static const TSearchRow kNone;
+  for (const auto& row : rows)
+    if (row.Item == item) return row;
+  ADD_FAILURE() << "no row of " << item->Name;
+  return kNone;
+}
+
 class SearchTest : public TLibraryTest {
  protected:
   // CD 1 (location Shelf A):  a.txt 1500, Music (folder record category Music)
@@ -90,7 +99,7 @@ TEST_F(SearchTest, EmptyCriteriaListEveryEntryButNoVolume) {
   EXPECT_EQ(r.Rows[2].Columns(TTextFormat{})[scPath], "CD 1\\Music\\");
   EXPECT_EQ(r.Rows[3].Picture, kRowArchivePicture);
   EXPECT_EQ(r.Rows[5].Columns(TTextFormat{})[scLocation], "Box 7");
-  for (const auto& row : r.Rows) EXPECT_EQ(row.Item->DupCount, 1);
+  for (const auto& row : r.Rows) EXPECT_EQ(row.NameCount, 1);
 
   const TSearchCounters& n = r.Counters[0];
   EXPECT_EQ(n.Volumes, 2);
@@ -200,9 +209,9 @@ TEST_F(SearchTest, DuplicatesListEveryNameSeenTwice) {
     EXPECT_EQ(d.Columns(TTextFormat{})[scDuplicates], "2");
     EXPECT_EQ(d.DupCount, 2);
   }
-  EXPECT_EQ(lower->DupCount, 2);
-  EXPECT_EQ(upper->DupCount, 2);
-  EXPECT_EQ(b->DupCount, 1);
+  EXPECT_EQ(RowOf(r.Rows, lower).NameCount, 2);
+  EXPECT_EQ(RowOf(r.Rows, upper).NameCount, 2);
+  EXPECT_EQ(RowOf(r.Rows, b).NameCount, 1);
   for (const auto& row : r.Rows) EXPECT_EQ(row.Columns(TTextFormat{})[scDuplicates], "");
   // The counters shown are those of slvdup.
   EXPECT_EQ(r.CounterIndex(), 1);
@@ -272,7 +281,7 @@ TEST_F(SearchTest, DuplicateHashMatchesTheQuadraticScan) {
                 std::make_tuple(FoldCase(y.Name), y.Size, y.Folder->GetPath()))
           << "round " << round << " row " << i;
     }
-    for (const auto& row : r.Rows) EXPECT_EQ(row.Item->DupCount, ref.Counts[row.Item]) << row.Item->Name;
+    for (const auto& row : r.Rows) EXPECT_EQ(row.NameCount, ref.Counts[row.Item]) << row.Item->Name;
     for (const auto& d : r.Duplicates) EXPECT_EQ(d.Columns(TTextFormat{})[scDuplicates], std::to_string(ref.Counts[d.Item]));
     EXPECT_GT(r.Duplicates.size(), 20u);
   }
@@ -532,8 +541,8 @@ TEST_F(SearchTest, StopInDuplicateModeLeavesTheCountsOut) {
     EXPECT_EQ(d.Columns(TTextFormat{})[scDuplicates], "");
     EXPECT_EQ(d.DupCount, 0);
   }
-  EXPECT_EQ(x3->DupCount, 2);
-  EXPECT_EQ(x1->DupCount, 2);
+  EXPECT_EQ(RowOf(r.Rows, x3).NameCount, 2);
+  EXPECT_EQ(RowOf(r.Rows, x1).NameCount, 2);
   EXPECT_EQ(r.Shown().Files, 2);
   (void)x2;
 
@@ -545,7 +554,7 @@ TEST_F(SearchTest, StopInDuplicateModeLeavesTheCountsOut) {
   ASSERT_EQ(r.Duplicates.size(), 3u);
   EXPECT_EQ(r.Duplicates[0].Columns(TTextFormat{})[scDuplicates], "3");
   EXPECT_EQ(r.Duplicates[1].Columns(TTextFormat{})[scDuplicates], "");
-  EXPECT_EQ(x2->DupCount, 3);
+  EXPECT_EQ(RowOf(r.Rows, x2).NameCount, 3);
 }
 
 TEST_F(SearchTest, CollectionsAreSearchedByCaptionUrlAndMemo) {

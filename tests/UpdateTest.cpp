@@ -138,8 +138,9 @@ TEST_F(UpdateTest, UnreadablePathKeepsWhatItHolds) {
   };
   g->Progress.SetRunning(true);  // marking runs only while a command does
   for (const auto& c : cases) {
-    Lib().MarkItems(volume, false);
-    Lib().KeepUnreadable(volume, c.path);
+    TLibRecorder recorder(Lib());
+    recorder.MarkItems(volume, false);
+    recorder.KeepUnreadable(volume, c.path);
     EXPECT_EQ(found(), c.found) << c.path;
   }
 }
@@ -204,9 +205,10 @@ TEST_F(UpdateTest, MarkingAndRemovingReachAnyDepth) {
   for (int i = 0; i < 200000; ++i) node = AddFolder(node, "d");
   AddFile(node, "keep.txt", 1);
   AddFile(node, "gone.txt", 2);
-  EXPECT_EQ(Lib().MarkItems(deep, true), 200002);
+  TLibRecorder recorder(Lib());
+  EXPECT_EQ(recorder.MarkItems(deep, true), 200002);
   node->Data()->Items.FindExact("gone.txt")->Found = false;
-  EXPECT_EQ(Lib().RemoveUnmarkedItems(deep), 1);
+  EXPECT_EQ(recorder.RemoveUnmarkedItems(deep), 1);
   EXPECT_EQ(node->Data()->Items.Count(), 1);
   EXPECT_EQ(deep->Data()->KeptSize, 1);
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/LibClasses.h"
+#include "core/LibraryFile.h"
 
 using namespace tw;
 
@@ -38,7 +39,7 @@ int main(int argc, char** argv) {
   try {
     TLibObj lib;
     TQuietOperation op;
-    lib.OpenLibrary(argv[1], false, op, true);
+    TLibraryFile::Open(lib, argv[1], false, op, true);
     TColNode* music = Group(lib, nullptr, "Music to lend");
     for (const char* album : {"Music CD\\Maple Avenue\\Paper Boats\\", "Music CD\\The Quiet Harbour\\First Light\\"})
       if (TFolderNode* node = Find(lib, album)) Link(lib, music, node->Data());
@@ -50,7 +51,7 @@ int main(int argc, char** argv) {
       if (TLibFolderItem* bank = letters->Data()->Items.Find("to the bank.txt")) Link(lib, home, letters->Data(), bank);
     if (TFolderNode* recipes = Find(lib, "Backup DVD\\Recipes\\")) Link(lib, home, recipes->Data());
     lib.Modified = true;
-    lib.SaveLibrary(argv[1], op);
+    TLibraryFile::Save(lib, argv[1], op);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "add_demo_collections: %s\n", e.what());
     return 1;

@@ -91,7 +91,7 @@ bool TMainWindow::ImportTextCommand() {
                    MergeImportLists(g_, imported->Result);
                    TLibObj& lib = Library();
                    sb_tree->SetText(0, Q(Format(g_.GetText("infoVol"), {std::to_string(lib.VolumeCount)})));
-                   if (lib.CurVolumeNode) SelectFolderNode(lib.CurVolumeNode);
+                   if (imported->Result.Volume) SelectFolderNode(imported->Result.Volume);
                  });
 }
 

@@ -1,6 +1,7 @@
 // The main window's library commands and the long operations on the worker:
 // new, open, reload, save, close, import a library, the start library, the
 // Favorites and Reopen menus.
+#include "core/LibraryFile.h"
 #include "ui/MainWindow.h"
 
 #include <QAction>
@@ -262,9 +263,7 @@ void TMainWindow::AfterLoad(const TOperationRunner::TOutcome&, const std::string
   sb_main->SetText(0, Q(Library().FileName));
   UpdateTitle();
   sb_tree->SetText(0, Q(Format(g_.GetText("infoVol"), {std::to_string(Library().VolumeCount)})));
-  TLibObj& lib = Library();
-  TFolderNode* select = lib.CurVolumeNode && !merge ? lib.Folders.GetFirstNode() : lib.CurVolumeNode;
-  if (!SelectedFolderNode()) SelectFolderNode(select ? select : lib.Folders.GetFirstNode());
+  if (!SelectedFolderNode()) SelectFolderNode(Library().Folders.GetFirstNode());
   if (merge) tvNodes->setFocus();
 }
 
@@ -295,8 +294,8 @@ bool TMainWindow::SaveTo(const std::string& file) {
   bool ok = false;
   auto saved = std::make_shared<TSaveOutcome>();
   const bool started = RunDetached(
-      [lib = g_.Document.Library.get(), file, saved](TOperation& op) {
-        *saved = SaveCommand(*lib, {.File = file}, op);
+      [lib = g_.Document.Library.get(), lock = &g_.Document.Lock, file, saved](TOperation& op) {
+        *saved = SaveCommand(*lib, {.File = file, .Lock = lock}, op);
         saved->Raise();
       },
       [this, &ok, saved](const TOperationRunner::TOutcome& outcome) {

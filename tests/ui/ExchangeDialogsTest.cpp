@@ -318,9 +318,10 @@ void ExchangeDialogsTest::ExportThenImportRoundTrips() {
   TLibObj& lib = w.Library();
   QCOMPARE(Contents(lib), before);
   QVERIFY(lib.Modified);
-  QVERIFY(lib.CurVolumeNode);
-  QCOMPARE(w.SelectedFolderNode(), lib.CurVolumeNode);
-  QCOMPARE(Q(lib.CurVolumeNode->Text), QString("Small"));
+  // The volume the import recorded into is the one selected.
+  QVERIFY(w.SelectedFolderNode());
+  QVERIFY(w.SelectedFolderNode()->IsTopLevel());
+  QCOMPARE(Q(w.SelectedFolderNode()->Text), QString("Small"));
 }
 
 // Nothing chosen but the file: the import dialog opens with the export's

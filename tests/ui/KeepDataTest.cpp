@@ -26,6 +26,7 @@
 #include <functional>
 
 #include "base/Operation.h"
+#include "core/LibraryFile.h"
 #include "state/Commands.h"
 #include "state/WordLists.h"
 #include "tests/ui/DialogDriver.h"
@@ -54,7 +55,7 @@ void WriteLibrary(const QString& file, const std::string& prefix, int volumes) {
   lib.Categories.Add("Docs");
   lib.RecountTotals();
   TQuietOperation op;
-  lib.SaveLibrary(S(file), op);
+  TLibraryFile::Save(lib, S(file), op);
 }
 
 QByteArray ReadAll(const QString& file) {
@@ -286,7 +287,7 @@ void KeepDataTest::FailedSaveOnExitKeepsTheWindow() {
   QCOMPARE(f.Questions.size(), size_t(2));
   TLibObj saved;
   TQuietOperation op;
-  saved.LoadLibrary(S(other), false, op, false);
+  TLibraryFile::Load(saved, S(other), false, op, false);
   QCOMPARE(saved.Folders.TopCount(), 12);
   QVERIFY(VolumeNames(saved).contains("Renamed"));
 }
@@ -502,7 +503,7 @@ void KeepDataTest::NamesKeepTheirBytes() {
   const std::string file = top + "/lib\xFF.twl";
   w.SaveLibraryAs(QPath(file));
   f.Wait();
-  QVERIFY(TLibObj::LibraryFileExists(file));
+  QVERIFY(TLibraryFile::Exists(file));
   w.Library().Modified = false;
   w.NewLibrary();
   w.Library().Modified = false;

@@ -21,6 +21,7 @@
 
 #include "base/Operation.h"
 #include "base/TextUtils.h"
+#include "core/LibraryFile.h"
 #include "ui/FileListModel.h"
 #include "ui/FolderTreeModel.h"
 #include "ui/Text.h"
@@ -47,7 +48,7 @@ void WriteSample(const std::string& file) {
   File(lib, discA, "only.txt", 5);
   lib.RecountTotals();
   TQuietOperation op;
-  lib.SaveLibrary(file, op);
+  TLibraryFile::Save(lib, file, op);
 }
 
 QStringList Column(QAbstractItemModel* model, int column) {
@@ -239,7 +240,7 @@ void MainWindowTest::CloseQuery() {
   // What is on disk tells whether the library was saved.
   TLibObj reread;
   TQuietOperation op;
-  reread.LoadLibrary(S(file), false, op, false);
+  TLibraryFile::Load(reread, S(file), false, op, false);
   QCOMPARE(reread.Folders.Top(1)->Data()->Comments == "changed", saved);
 }
 
@@ -299,7 +300,7 @@ QString WriteMany(TWindowFixture& f, int count) {
   lib.RecountTotals();
   TQuietOperation op;
   const QString file = f.Path("many.twl");
-  lib.SaveLibrary(S(file), op);
+  TLibraryFile::Save(lib, S(file), op);
   return file;
 }
 
@@ -344,7 +345,7 @@ void MainWindowTest::DeletingSiblingFoldersInTheTree() {
   Folder(lib, v, "y");
   Folder(lib, v, "z");
   TQuietOperation op;
-  lib.SaveLibrary(S(f.Path("xy.twl")), op);
+  TLibraryFile::Save(lib, S(f.Path("xy.twl")), op);
   f.Open(f.Path("xy.twl"));
   TMainWindow& w = *f.window;
   QAbstractItemModel* tree = w.tvNodes->model();
@@ -495,7 +496,7 @@ void MainWindowTest::SaveOnTheWorkerLeavesTheViewsUsable() {
       }
     }
     TQuietOperation op;
-    lib.SaveLibrary(S(file), op);
+    TLibraryFile::Save(lib, S(file), op);
   }
   f.Open(file);
   TMainWindow& w = *f.window;
@@ -652,7 +653,7 @@ void MainWindowTest::TagsGoWithTheFile() {
     TLibObj other;
     File(other, Volume(other, "Disc C"), "e.txt", 1, 0, "Misc");
     TQuietOperation op;
-    other.SaveLibrary(S(f.Path("other.twl")), op);
+    TLibraryFile::Save(other, S(f.Path("other.twl")), op);
     f.Open(f.Path("other.twl"));
     QCOMPARE(w.tvNodes->model()->rowCount(), 1);
     QVERIFY(!w.infolblCat->text().contains("Music"));
@@ -707,7 +708,7 @@ void MainWindowTest::ColumnsAndBarsShowTheirWholeTexts() {
     File(lib, v, "report.abs-backup", 126500, 45000);  // 2023-03-15 at midnight
     File(lib, v, "movie.mkv", 272767308587, 45000.5);
     TQuietOperation op;
-    lib.SaveLibrary(S(file), op);
+    TLibraryFile::Save(lib, S(file), op);
   }
   f.Open(file);
   w.SelectTab(1);
