@@ -25,6 +25,7 @@
 #include "state/Globals.h"
 #include "ui/OperationRunner.h"
 #include "ui/Pictures.h"
+#include "ui/StatusBars.h"
 
 class QAction;
 class QLabel;
@@ -57,7 +58,10 @@ class TFileListModel;
 class TCollectionTreeModel;
 class TWindowHost;
 class TLibraryViews;
-class TBar;
+class TVolumeBrowser;
+class TCollectionsPane;
+class TInfoPanel;
+class TStatusBars;
 class TfrmMemo;
 class TAddVolumeDialog;
 class TUpdateDialog;
@@ -253,47 +257,27 @@ class TMainWindow : public QMainWindow {
   QHash<QWidget*, QMenu*> contextMenus_;
 
  public:
-  // The regions, by their component names.
+  // The file list's style: 0 large icons, 1 small icons, 2 list, 3 details.
+  int ViewStyle = 3;
+  // The file list's view that shows the rows now.
+  QAbstractItemView* ListView() const;
+  void FocusVolumeTree();
+
+ private:
+  // The window's frame, by the component names: the toolbar, the tabs over
+  // the trees and the splitters between the regions.
   QToolBar* tb = nullptr;
   QWidget* panTree = nullptr;
   QTabBar* tab = nullptr;
   QSplitter* Spt = nullptr;
   QSplitter* spltInfo = nullptr;
-  QWidget* panCol = nullptr;
-  QWidget* panTV = nullptr;
-  QWidget* panLV = nullptr;
   QSplitter* SpltCol = nullptr;
   QSplitter* spltMsgs = nullptr;
-  QWidget* panMessages = nullptr;
-  QPlainTextEdit* msgs = nullptr;
-  QWidget* infoPan = nullptr;
-  QLabel* lblPB = nullptr;
-  QProgressBar* pb = nullptr;
-  TBar* sb_main = nullptr;
-  TBar* sb_loc = nullptr;
-  TBar* sb_tree = nullptr;
-  TBar* sb_fp = nullptr;
-  TBar* sb = nullptr;
-  TBar* sb_colH = nullptr;
-  TBar* sb_colL = nullptr;
-  QTreeView* tvNodes = nullptr;
-  QTreeView* tvCol = nullptr;
-  // The file list: one model, the details view (report) and the icon view
-  // (large icons, small icons, list).
-  QStackedWidget* lv = nullptr;
-  QTreeView* lvDetails = nullptr;
-  QListView* lvIcons = nullptr;
-  // Rows the icon view lays out per turn of the event loop.
-  static constexpr int kIconLayoutBatch = 1000;
-  QWidget* panInfo = nullptr;
-  QTabWidget* pcInfo = nullptr;
-  QLabel* infolblCat = nullptr;
-  QLabel* infolblLoc = nullptr;
-  QTextEdit* infomemo = nullptr;
-  QTableWidget* infovle = nullptr;
-  int ViewStyle = 3;
-  // The file list's view that shows the rows now.
-  QAbstractItemView* ListView() const;
+  // The regions in the frame.
+  TVolumeBrowser* volumes_ = nullptr;
+  TCollectionsPane* collections_ = nullptr;
+  TInfoPanel* info_ = nullptr;
+  TStatusBars* status_ = nullptr;
 
  private:
   bool StartWork(TWork work, TDone done, bool browsable);
@@ -476,28 +460,6 @@ class TMainWindow : public QMainWindow {
 
  private:
   std::vector<std::function<void()>> installedMakers_;
-};
-
-// A bar of one or two fields; a field's text is shortened in the middle to
-// the field's width.
-class TBar : public QWidget {
-  Q_OBJECT
- public:
-  TBar(const QString& name, int fields, QWidget* parent);
-  void SetText(int field, const QString& text);
-  QString Text(int field) const;
-  QLabel* Field(int field) const { return fields_[static_cast<size_t>(field)]; }
-
- protected:
-  void resizeEvent(QResizeEvent* event) override;
-
- private:
-  void Elide(int field);
-  // Divides the bar among the fields by their texts' widths; when the bar
-  // is too narrow for all, the last field (the size) is kept whole first.
-  void Share();
-  std::vector<QLabel*> fields_;
-  std::vector<QString> texts_;
 };
 
 }  // namespace tw

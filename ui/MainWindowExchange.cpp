@@ -14,6 +14,7 @@
 #include "ui/SearchResultModel.h"
 #include "ui/SearchWindow.h"
 #include "ui/Text.h"
+#include "ui/VolumeBrowser.h"
 
 namespace tw {
 
@@ -85,7 +86,7 @@ bool TMainWindow::ImportTextCommand() {
   return RunBusy([this, options](TOperation& op) { RunTextImport(g_, options, op); },
                  [this](const TOperationRunner::TOutcome&) {
                    TLibObj& lib = Library();
-                   sb_tree->SetText(0, Q(Format(g_.GetText("infoVol"), {std::to_string(lib.VolumeCount)})));
+                   volumes_->TreeBar()->SetText(0, Q(Format(g_.GetText("infoVol"), {std::to_string(lib.VolumeCount)})));
                    if (lib.CurVolumeNode) SelectFolderNode(lib.CurVolumeNode);
                  });
 }

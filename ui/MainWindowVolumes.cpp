@@ -19,6 +19,7 @@
 #include "ui/TextEditor.h"
 #include "ui/UpdateDialog.h"
 #include "ui/WindowHost.h"
+#include "ui/VolumeBrowser.h"
 
 namespace tw {
 namespace {
@@ -157,7 +158,7 @@ bool TMainWindow::StartAddVolume(const TAddVolumeRequest& request, int64_t total
 // --- update ---
 
 void TMainWindow::UpdateVolumeCommand() {
-  if (!Idle() || QApplication::focusWidget() != tvNodes) return;
+  if (!Idle() || QApplication::focusWidget() != volumes_->Tree()) return;
   TFolderNode* node = SelectedFolderNode();
   if (!node || !node->Data()) return;
   TLibObj& lib = Library();
@@ -195,7 +196,7 @@ void TMainWindow::UpdateVolumeCommand() {
         Library().Modified = true;
         FillList();
         activateWindow();
-        tvNodes->setFocus();
+        volumes_->Tree()->setFocus();
       });
   if (!started) g_.AddingVolume = false;
 }

@@ -675,7 +675,7 @@ void TfrmSearch::ShowProperties(QTreeView* list) {
   TLibFolderItem* item = row->Item;
   main_.LocateEntry(item);
   if (item->IsFolder) {
-    main_.tvNodes->setFocus();
+    main_.FocusVolumeTree();
     main_.TreeProperties();
   } else {
     main_.ListView()->setFocus();
