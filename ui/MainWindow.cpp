@@ -218,9 +218,7 @@ void TMainWindow::ShowContextMenu(QMenu* menu, QAbstractItemView* view, const QP
 void TMainWindow::ApplyViewMarks() {
   status_->MessagesPanel()->hide();
   status_->MainBar()->hide();
-  const bool stopEnabled = !g_.ProcessStopped;
-  Command("miVStopProcess")->setEnabled(stopEnabled);
-  Command("tbStop")->setEnabled(stopEnabled);
+  EnableCommands({"miVStopProcess", "tbStop"}, !g_.ProcessStopped);
   tb->setVisible(Command("miViewToolbar")->isChecked());
   status_->MainBar()->setVisible(Command("miViewStatusbar")->isChecked());
   info_->setVisible(Command("miInfobar")->isChecked());
@@ -229,10 +227,8 @@ void TMainWindow::ApplyViewMarks() {
     status_->Messages()->show();
     host_.FlushLog();
   }
-  Menu("miReopen")->menuAction()->setEnabled(!Menu("miReopen")->actions().isEmpty() && g_.ProcessStopped);
-  Menu("miLanguages")->menuAction()->setEnabled(!Menu("miLanguages")->actions().isEmpty() && g_.ProcessStopped);
-  Command("tbLng")->setEnabled(!Menu("miLanguages")->actions().isEmpty() && g_.ProcessStopped &&
-                               !Unavailable("tbLng"));
+  EnableCommands({"miReopen"}, !Menu("miReopen")->actions().isEmpty() && g_.ProcessStopped);
+  EnableCommands({"miLanguages", "tbLng"}, !Menu("miLanguages")->actions().isEmpty() && g_.ProcessStopped);
 }
 
 void TMainWindow::SelectTab(int index) { tab->setCurrentIndex(index); LayoutTab(); }

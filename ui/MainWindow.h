@@ -73,6 +73,7 @@ class TfrmSearch;
 class TLibraryListener;
 
 class TTranslator;
+struct TCommandSpec;
 
 class TMainWindow : public QMainWindow {
   Q_OBJECT
@@ -92,6 +93,14 @@ class TMainWindow : public QMainWindow {
   QAction* Command(const QString& name) const { return commands_.value(name); }
   const QHash<QString, QAction*>& Commands() const { return commands_; }
   QMenu* Menu(const QString& name) const { return menus_.value(name); }
+  // The table row a command was made from; none for the view and arrange
+  // commands the menus make in pairs.
+  const TCommandSpec* CommandSpec(const QString& name) const { return specs_.value(name); }
+  // Enables or disables commands and menus by name, leaving alone those
+  // whose windows are not part of the program yet; every change of a
+  // command's state goes through here. Throws std::invalid_argument for a
+  // name that is neither a command nor a menu.
+  void EnableCommands(const QStringList& names, bool enabled);
 
   // Start-up steps of the window after the program state is loaded: the
   // favorites menu, the collection pictures, the layout, the view marks.
@@ -208,6 +217,13 @@ class TMainWindow : public QMainWindow {
   void Connect();
   QAction* MakeCommand(const QString& name, const QString& caption, const QString& shortcut = {},
                        std::function<void()> run = {});
+  // One action per row; a row's command runs when triggered while no
+  // operation runs, or always when the row allows it.
+  void MakeCommands(const std::vector<TCommandSpec>& table);
+  static const std::vector<TCommandSpec>& CommandTable();
+  static const std::vector<TCommandSpec>& CollectionCommandTable();
+  // Add to Favorites: the open library's file on the favorites menu.
+  void AddFavorite();
   void RebuildFavoritesMenu();
   void RebuildReopenMenu();
   void ClearViews(bool collections);
@@ -251,6 +267,7 @@ class TMainWindow : public QMainWindow {
   TCollectionTreeModel* colModel_ = nullptr;
 
   QHash<QString, QAction*> commands_;
+  QHash<QString, const TCommandSpec*> specs_;
   QHash<QString, QMenu*> menus_;
   QSet<QString> later_;
   // Context menus by the widget they belong to.

@@ -95,22 +95,7 @@ void TMainWindow::BuildCollections() {
 
   frmMemo_ = new TfrmMemo(g_, this);
 
-  auto idle = [this](void (TMainWindow::*command)()) {
-    return [this, command] {
-      if (Idle()) (this->*command)();
-    };
-  };
-  MakeCommand("miColProp", "&Properties", {}, idle(&TMainWindow::CollectionProperties));
-  MakeCommand("miColAdd", "New &Collection", {}, idle(&TMainWindow::NewCollection));
-  MakeCommand("miColAddSub", "New &Sub Collection", {}, idle(&TMainWindow::NewSubCollection));
-  MakeCommand("miColNewMemo", "New &Memo Item", {}, idle(&TMainWindow::NewMemoItem));
-  MakeCommand("miColRen", "&Rename", "F2", idle(&TMainWindow::RenameCollectionItem));
-  MakeCommand("miColDel", "&Delete", {}, idle(&TMainWindow::DeleteCollectionItems));
-  MakeCommand("miColRun", "&Open Link", {}, [this] { OpenCollectionLink(); });
-  MakeCommand("miColExpandOne", "Expand Node (One Level)", {}, [this] { ExpandCollectionNode(0); });
-  MakeCommand("miColCollapseOne", "Collapse Node (One Level)", {}, [this] { ExpandCollectionNode(1); });
-  MakeCommand("miColExpandAll", "Expand Node (All Levels)", {}, [this] { ExpandCollectionNode(2); });
-  MakeCommand("miColCollapseAll", "Collapse Node (All Levels)", {}, [this] { ExpandCollectionNode(3); });
+  MakeCommands(CollectionCommandTable());
 
   auto* pmCol = new QMenu(this);
   pmCol->setObjectName("pmCol");
@@ -126,10 +111,9 @@ void TMainWindow::BuildCollections() {
   connect(pmCol, &QMenu::aboutToShow, this, [this] {
     const TColNode* selected = SelectedCollectionNode();
     const TLibColItem* item = selected ? selected->Data() : nullptr;
-    for (const char* name : {"miColAdd", "miColAddSub", "miColNewMemo", "miColRen", "miColDel"})
-      Command(QString::fromLatin1(name))->setEnabled(Idle());
-    Command("miColRun")->setEnabled(item && !item->Url.empty());
-    Command("miColProp")->setEnabled(Idle());
+    EnableCommands({"miColAdd", "miColAddSub", "miColNewMemo", "miColRen", "miColDel"}, Idle());
+    EnableCommands({"miColRun"}, item && !item->Url.empty());
+    EnableCommands({"miColProp"}, Idle());
   });
   contextMenus_.insert(collections_->Tree(), pmCol);
 

@@ -52,7 +52,7 @@ void TMainWindow::BuildLanguageCommands() {
     const QString key = QString::fromLatin1(name);
     connect(Command(key), &QAction::triggered, this, [this] { ShowHelp(); });
     later_.remove(key);
-    Command(key)->setEnabled(true);
+    EnableCommands({key}, true);
   }
 }
 

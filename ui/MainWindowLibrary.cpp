@@ -408,7 +408,7 @@ void TMainWindow::RebuildReopenMenu() {
       if (Idle()) OpenLibrary(path, true);
     });
   }
-  menu->menuAction()->setEnabled(!menu->actions().isEmpty() && g_.ProcessStopped);
+  EnableCommands({"miReopen"}, !menu->actions().isEmpty() && g_.ProcessStopped);
 }
 
 void TMainWindow::RebuildFavoritesMenu() {

@@ -117,12 +117,9 @@ void TWindowHost::ShowMessage(const std::string& text, TMsgKind kind) {
 
 void TWindowHost::EnableCommands(const std::vector<std::string>& names, bool enabled) {
   if (!window_) return;
-  for (const auto& name : names) {
-    const QString key = Q(name);
-    if (window_->Unavailable(key)) continue;
-    if (QAction* action = window_->Command(key)) action->setEnabled(enabled);
-    else if (QMenu* menu = window_->Menu(key)) menu->menuAction()->setEnabled(enabled);
-  }
+  QStringList keys;
+  for (const auto& name : names) keys.append(Q(name));
+  window_->EnableCommands(keys, enabled);
 }
 
 void TWindowHost::EnableViews(bool enabled) {

@@ -15,6 +15,7 @@
 #include <QTableWidget>
 #include <QTextEdit>
 #include <QTimer>
+#include <stdexcept>
 #include <QPlainTextEdit>
 #include <QToolBar>
 #include <QTreeView>
@@ -23,6 +24,7 @@
 #include "base/TextUtils.h"
 #include "ui/FileListModel.h"
 #include "ui/FolderTreeModel.h"
+#include "ui/CommandTable.h"
 #include "ui/Text.h"
 #include "ui/VolumeBrowser.h"
 #include "tests/ui/DialogDriver.h"
@@ -74,6 +76,7 @@ class MainWindowTest : public QObject {
   void DeleteAsksWithTheNames();
   void DeletingSiblingFoldersInTheTree();
   void KeysGoToTheFocusedControlsMenuFirst();
+  void CommandStatesGoByKnownNamesOnly();
   void ReopenAndFavorites();
   void LayoutSurvivesARestart();
   void NewLibraryCountsAsModified();
@@ -381,6 +384,28 @@ void MainWindowTest::KeysGoToTheFocusedControlsMenuFirst() {
   QTest::keyClick(Part<QTreeView>(w, "tvNodes"), Qt::Key_Escape);
   QCOMPARE(f.QuestionTexts().back(), std::string("Save changes to \"many.twl\"?"));
   QVERIFY(w.isVisible());
+}
+
+void MainWindowTest::CommandStatesGoByKnownNamesOnly() {
+  TWindowFixture f;
+  TMainWindow& w = *f.window;
+  // Every command the program state switches with the operations is the
+  // window's, and the table does not let it run while one is on.
+  for (const std::string& name : TGlobalData::IdleCommands()) {
+    const QString key = Q(name);
+    QVERIFY2(w.Command(key) || w.Menu(key), qPrintable(key));
+    if (const TCommandSpec* spec = w.CommandSpec(key)) QVERIFY2(!spec->WhileRunning, qPrintable(key));
+  }
+  for (const char* name : {"miVStopProcess", "tbStop", "miExit"}) QVERIFY(w.CommandSpec(name)->WhileRunning);
+  // A name the window does not know is an error, not a command skipped.
+  QVERIFY_THROWS_EXCEPTION(std::invalid_argument, w.EnableCommands({"miRefresh", "miNoSuchCommand"}, false));
+  w.EnableCommands({"miRefresh", "miReopen"}, false);
+  QVERIFY(!w.Command("miRefresh")->isEnabled());
+  QVERIFY(!w.Menu("miReopen")->menuAction()->isEnabled());
+  // A command whose window is not part of the program stays disabled.
+  QVERIFY(w.Unavailable("miVPrint"));
+  w.EnableCommands({"miVPrint"}, true);
+  QVERIFY(!w.Command("miVPrint")->isEnabled());
 }
 
 void MainWindowTest::ReopenAndFavorites() {
