@@ -30,6 +30,7 @@
 #include <QLineEdit>
 #include <QStyle>
 #include <QActionGroup>
+#include <QShortcut>
 
 #include "base/Error.h"
 #include "base/FileUtils.h"
@@ -43,6 +44,7 @@
 #include "ui/InfoPanel.h"
 #include "ui/LibraryViews.h"
 #include "ui/SearchWindow.h"
+#include "ui/ShortcutDispatcher.h"
 #include "ui/Text.h"
 #include "ui/VolumeBrowser.h"
 #include "ui/WindowHost.h"
@@ -92,12 +94,15 @@ TMainWindow::TMainWindow(TGlobalData& g, TWindowHost& host)
   views_->BusyChanged = [this](bool busy) {
     if (!busy) UpdateTitle();
   };
-  qApp->installEventFilter(this);
+  for (QAction* action : std::as_const(commands_))
+    if (!action->shortcut().isEmpty()) shortcuts_->Watch(action);
+  // Escape anywhere in the window starts the close query.
+  auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+  connect(escape, &QShortcut::activated, this, &QWidget::close);
   resize(1000, 700);
 }
 
 TMainWindow::~TMainWindow() {
-  qApp->removeEventFilter(this);
   if (runner_->Running()) {
     runner_->Stop();
     runner_->Wait();
@@ -164,9 +169,11 @@ void TMainWindow::BuildRegions() {
   column->addWidget(status_->MainBar());
   setCentralWidget(central);
 
-  contextMenus_.insert(volumes_->Details(), Menu("pmLv"));
-  contextMenus_.insert(volumes_->Icons(), Menu("pmLv"));
-  contextMenus_.insert(volumes_->Tree(), Menu("pmTv"));
+  shortcuts_->AddContextMenu(volumes_->Details(), Menu("pmLv"));
+  shortcuts_->AddContextMenu(volumes_->Icons(), Menu("pmLv"));
+  shortcuts_->AddContextMenu(volumes_->Tree(), Menu("pmTv"));
+  Spt->installEventFilter(this);
+  volumes_->Tree()->installEventFilter(this);
   SetAutoResizeColumns(false);
 }
 
@@ -310,40 +317,7 @@ void TMainWindow::closeEvent(QCloseEvent* event) {
 // --- keys ---
 
 bool TMainWindow::DispatchShortcut(const QKeySequence& key) {
-  auto tryMenu = [&](QMenu* menu, auto& self) -> bool {
-    for (QAction* a : menu->actions()) {
-      if (a->menu()) {
-        if (self(a->menu(), self)) return true;
-        continue;
-      }
-      if (!a->shortcut().isEmpty() && a->shortcut().matches(key) == QKeySequence::ExactMatch) {
-        if (!a->isEnabled()) return false;
-        a->trigger();
-        return true;
-      }
-    }
-    return false;
-  };
-  // The focused control's context menu first, then its parents'.
-  for (QWidget* w = QApplication::focusWidget(); w; w = w->parentWidget()) {
-    if (QMenu* menu = contextMenus_.value(w)) {
-      for (QAction* a : menu->actions()) {
-        if (a->menu() || a->shortcut().isEmpty()) continue;
-        if (a->shortcut().matches(key) == QKeySequence::ExactMatch) {
-          // The menu's opening rule decides what is enabled.
-          emit menu->aboutToShow();
-          if (a->isEnabled()) a->trigger();
-          return true;
-        }
-      }
-    }
-  }
-  for (QAction* top : menuBar()->actions()) {
-    if (!top->menu()) continue;
-    emit top->menu()->aboutToShow();
-    if (tryMenu(top->menu(), tryMenu)) return true;
-  }
-  return false;
+  return shortcuts_->Dispatch(key, QApplication::focusWidget());
 }
 
 bool TMainWindow::eventFilter(QObject* watched, QEvent* event) {
@@ -353,28 +327,14 @@ bool TMainWindow::eventFilter(QObject* watched, QEvent* event) {
     QMetaObject::invokeMethod(this, [this] { if (tab->currentIndex() == 2) LayoutTab(); }, Qt::QueuedConnection);
     return false;
   }
-  if (event->type() != QEvent::KeyPress) return QMainWindow::eventFilter(watched, event);
-  auto* widget = qobject_cast<QWidget*>(watched);
-  if (!widget || widget->window() != this || QApplication::activeModalWidget()) return false;
-  auto* key = static_cast<QKeyEvent*>(event);
-  // An editor open in a tree keeps its keys.
-  if (qobject_cast<QLineEdit*>(QApplication::focusWidget()) &&
-      QApplication::focusWidget()->parentWidget() && QApplication::focusWidget()->parentWidget()->parentWidget() &&
-      qobject_cast<QAbstractItemView*>(QApplication::focusWidget()->parentWidget()->parentWidget()))
-    return false;
-  if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {
-    close();
-    return true;
-  }
-  if (key->key() == Qt::Key_F2 && QApplication::focusWidget() == volumes_->Tree()) {
+  // F2 renames a volume in the tree only while no operation runs.
+  if (watched == volumes_->Tree() && event->type() == QEvent::KeyPress &&
+      static_cast<QKeyEvent*>(event)->key() == Qt::Key_F2) {
     TFolderNode* node = SelectedFolderNode();
     if (node && node->IsTopLevel() && Idle()) volumes_->Tree()->edit(volumes_->Tree()->currentIndex());
     return true;
   }
-  const int k = key->key();
-  if (k == Qt::Key_Control || k == Qt::Key_Shift || k == Qt::Key_Alt || k == Qt::Key_Meta) return false;
-  const QKeySequence sequence(key->keyCombination());
-  return DispatchShortcut(sequence);
+  return QMainWindow::eventFilter(watched, event);
 }
 
 }  // namespace tw

@@ -62,6 +62,7 @@ class TVolumeBrowser;
 class TCollectionsPane;
 class TInfoPanel;
 class TStatusBars;
+class TShortcutDispatcher;
 class TfrmMemo;
 class TAddVolumeDialog;
 class TUpdateDialog;
@@ -190,7 +191,8 @@ class TMainWindow : public QMainWindow {
   bool Idle() const;
 
   // A key is first tried on the context menu of the focused control and its
-  // parents, then on the menu bar in menu order.
+  // parents, then on the menu bar in menu order; false when no menu takes
+  // it. Qt's shortcuts come here too (TShortcutDispatcher).
   bool DispatchShortcut(const QKeySequence& key);
 
   // Commands whose windows are not part of the program yet: they stay
@@ -270,8 +272,8 @@ class TMainWindow : public QMainWindow {
   QHash<QString, const TCommandSpec*> specs_;
   QHash<QString, QMenu*> menus_;
   QSet<QString> later_;
-  // Context menus by the widget they belong to.
-  QHash<QWidget*, QMenu*> contextMenus_;
+  // The context menus by their controls and the menus' enabling rules.
+  TShortcutDispatcher* shortcuts_ = nullptr;
 
  public:
   // The file list's style: 0 large icons, 1 small icons, 2 list, 3 details.

@@ -24,6 +24,7 @@
 #include "ui/LibraryViews.h"
 #include "ui/MainWindow.h"
 #include "ui/MemoEditor.h"
+#include "ui/ShortcutDispatcher.h"
 #include "ui/Text.h"
 #include "ui/WindowHost.h"
 #include "ui/VolumeBrowser.h"
@@ -108,14 +109,14 @@ void TMainWindow::BuildCollections() {
   menus_.insert("Node2", node);
   for (const char* name : {"miColExpandOne", "miColCollapseOne", "miColExpandAll", "miColCollapseAll"})
     node->addAction(Command(QString::fromLatin1(name)));
-  connect(pmCol, &QMenu::aboutToShow, this, [this] {
+  shortcuts_->SetMenuRule(pmCol, [this] {
     const TColNode* selected = SelectedCollectionNode();
     const TLibColItem* item = selected ? selected->Data() : nullptr;
     EnableCommands({"miColAdd", "miColAddSub", "miColNewMemo", "miColRen", "miColDel"}, Idle());
     EnableCommands({"miColRun"}, item && !item->Url.empty());
     EnableCommands({"miColProp"}, Idle());
   });
-  contextMenus_.insert(collections_->Tree(), pmCol);
+  shortcuts_->AddContextMenu(collections_->Tree(), pmCol);
 
   connect(collections_->Tree(), &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
     const QModelIndex at = collections_->Tree()->indexAt(pos);

@@ -43,6 +43,7 @@
 #include "ui/CommandTable.h"
 #include "ui/FolderTreeModel.h"
 #include "ui/LibraryViews.h"
+#include "ui/ShortcutDispatcher.h"
 #include "ui/Text.h"
 #include "ui/WindowHost.h"
 
@@ -52,11 +53,9 @@ QAction* TMainWindow::MakeCommand(const QString& name, const QString& caption, c
                                   std::function<void()> run) {
   auto* action = new QAction(caption, this);
   action->setObjectName(name);
-  if (!shortcut.isEmpty()) {
-    action->setShortcut(QKeySequence(shortcut));
-    // Shown in the menus; the window resolves keys itself (DispatchShortcut).
-    action->setShortcutContext(Qt::WidgetShortcut);
-  }
+  // A window's key; a context menu's key holds in its control only
+  // (TShortcutDispatcher::AddContextMenu).
+  if (!shortcut.isEmpty()) action->setShortcut(QKeySequence(shortcut));
   if (name.startsWith(QLatin1String("tb"))) action->setToolTip(caption);
   const QIcon icon = pictures_.Command(name);
   if (!icon.isNull()) action->setIcon(icon);
@@ -250,6 +249,7 @@ void TMainWindow::BindWhenIdle(const QStringList& names, std::function<void()> r
 void TMainWindow::BuildMenus() {
   QMenuBar* bar = menuBar();
   bar->setObjectName("MainMenu");
+  shortcuts_ = new TShortcutDispatcher(bar, this);
   auto menu = [this](QMenu* parent, const QString& name, const QString& caption) {
     QMenu* m = parent ? parent->addMenu(caption) : menuBar()->addMenu(caption);
     m->setObjectName(name);
@@ -318,7 +318,7 @@ void TMainWindow::BuildMenus() {
   files->addSeparator();
   add(files, "miFOpenRealSource");
   add(files, "miFSearch");
-  connect(files, &QMenu::aboutToShow, this, [this] {
+  shortcuts_->SetMenuRule(files, [this] {
     EnableCommands({"miFProperties", "miFDelete", "miFOpenRealSource", "miFSearch"},
                    !SelectedItems().empty() && Idle());
   });
@@ -362,7 +362,7 @@ void TMainWindow::BuildMenus() {
   styleMenus(pmLv, "pmLVView", "pmLVArrangeIcons", "pmLV", "Arrange I&cons");
   pmLv->addSeparator();
   for (const char* n : {"pmLVRealSource", "pmLVSearchBy", "pmLVSearchDuplicates"}) add(pmLv, n);
-  connect(pmLv, &QMenu::aboutToShow, this, [this] {
+  shortcuts_->SetMenuRule(pmLv, [this] {
     EnableCommands({"pmLVOpen", "pmLVProperties", "pmLVDelete", "pmLVRealSource", "pmLVSearchBy", "pmLVSearchDuplicates"},
                    !SelectedItems().empty() && Idle());
   });

@@ -788,6 +788,16 @@ void TfrmSearch::keyPressEvent(QKeyEvent* event) {
   QDialog::keyPressEvent(event);
 }
 
+bool TfrmSearch::event(QEvent* event) {
+  // Escape is this window's own key (it stops the search, else hides the
+  // window), never another window's shortcut.
+  if (event->type() == QEvent::ShortcutOverride && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+    event->accept();
+    return true;
+  }
+  return QDialog::event(event);
+}
+
 bool TfrmSearch::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress && (watched == slv || watched == slvdup || watched == lvCol)) {
     auto* key = static_cast<QKeyEvent*>(event);

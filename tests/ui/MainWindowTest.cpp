@@ -10,6 +10,8 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
+#include <QMenuBar>
+#include <QMainWindow>
 #include <QSplitter>
 #include <QTabBar>
 #include <QTableWidget>
@@ -25,6 +27,7 @@
 #include "ui/FileListModel.h"
 #include "ui/FolderTreeModel.h"
 #include "ui/CommandTable.h"
+#include "ui/ShortcutDispatcher.h"
 #include "ui/Text.h"
 #include "ui/VolumeBrowser.h"
 #include "tests/ui/DialogDriver.h"
@@ -77,6 +80,7 @@ class MainWindowTest : public QObject {
   void DeletingSiblingFoldersInTheTree();
   void KeysGoToTheFocusedControlsMenuFirst();
   void CommandStatesGoByKnownNamesOnly();
+  void ShortcutClashesGoToTheFocusedControlsMenu();
   void ReopenAndFavorites();
   void LayoutSurvivesARestart();
   void NewLibraryCountsAsModified();
@@ -406,6 +410,68 @@ void MainWindowTest::CommandStatesGoByKnownNamesOnly() {
   QVERIFY(w.Unavailable("miVPrint"));
   w.EnableCommands({"miVPrint"}, true);
   QVERIFY(!w.Command("miVPrint")->isEnabled());
+}
+
+void MainWindowTest::ShortcutClashesGoToTheFocusedControlsMenu() {
+  // One key in a control's context menu and in two menus of the menu bar.
+  QMainWindow window;
+  auto* central = new QWidget(&window);
+  auto* control = new QWidget(central);
+  auto* inner = new QWidget(control);
+  auto* other = new QWidget(central);
+  for (QWidget* w : {control, inner, other}) w->setFocusPolicy(Qt::StrongFocus);
+  window.setCentralWidget(central);
+  QStringList ran;
+  auto command = [&](QMenu* menu, const QString& name) {
+    QAction* a = menu->addAction(name);
+    a->setShortcut(QKeySequence("Ctrl+K"));
+    QObject::connect(a, &QAction::triggered, [&ran, name] { ran << name; });
+    return a;
+  };
+  QAction* first = command(window.menuBar()->addMenu("One"), "first");
+  command(window.menuBar()->addMenu("Two"), "second");
+  QMenu context;
+  QAction* own = command(&context, "context");
+  TShortcutDispatcher dispatcher(window.menuBar(), &window);
+  dispatcher.AddContextMenu(control, &context);
+  bool ownEnabled = true;
+  dispatcher.SetMenuRule(&context, [&] { own->setEnabled(ownEnabled); });
+  struct TCase {
+    QWidget* Focus;
+    bool OwnEnabled, FirstEnabled;
+    QString Runs;
+    bool Taken;
+  };
+  const std::vector<TCase> cases = {
+      {control, true, true, "context", true},
+      {inner, true, true, "context", true},       // a parent's menu counts
+      {control, false, true, "", true},           // the rule disables it: the menu bar is not asked
+      {other, true, true, "first", true},         // no menu of its own: the menu bar in order
+      {other, true, false, "second", true},       // a disabled one ends only its own menu
+      {nullptr, true, true, "first", true},
+  };
+  for (const TCase& c : cases) {
+    ran.clear();
+    ownEnabled = c.OwnEnabled;
+    own->setEnabled(!c.OwnEnabled);  // stale until the rule runs
+    first->setEnabled(c.FirstEnabled);
+    QCOMPARE(dispatcher.Dispatch(QKeySequence("Ctrl+K"), c.Focus), c.Taken);
+    QCOMPARE(ran, c.Runs.isEmpty() ? QStringList() : QStringList{c.Runs});
+  }
+  // Through Qt's shortcuts: the clash reaches the dispatcher.
+  for (QAction* a : {first, own}) a->setEnabled(true);
+  ownEnabled = true;
+  for (QMenu* m : {window.menuBar()->actions()[0]->menu(), window.menuBar()->actions()[1]->menu(), &context})
+    for (QAction* a : m->actions()) dispatcher.Watch(a);
+  window.show();
+  window.activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(&window));
+  for (const auto& [focus, runs] : {std::pair{control, QString("context")}, std::pair{other, QString("first")}}) {
+    ran.clear();
+    focus->setFocus();
+    QTest::keyClick(focus, Qt::Key_K, Qt::ControlModifier);
+    QCOMPARE(ran, QStringList{runs});
+  }
 }
 
 void MainWindowTest::ReopenAndFavorites() {
