@@ -3,8 +3,11 @@
 // menus, toolbar, context menus and keys, and the progress of the long
 // operation that runs on the worker.
 //
-// Owns its widgets, models and the operation runner; the program state and
-// its host are the caller's and outlive the window. Used on the window's
+// Owns its frame (toolbar, tabs, splitters), its regions (TVolumeBrowser,
+// TCollectionsPane, TInfoPanel, TStatusBars), the actions made from the
+// command table, the shortcut dispatcher, the models and the operation
+// runner; tests find the widgets by their object names. The program state
+// and its host are the caller's and outlive the window. Used on the window's
 // thread only; the library is read here only while no operation has it busy.
 #pragma once
 
