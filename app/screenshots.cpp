@@ -33,6 +33,14 @@
 
 namespace {
 
+// A widget of the main window by its object name.
+template <class T>
+T* Part(const QWidget& window, const char* name) {
+  T* part = window.findChild<T*>(QString::fromLatin1(name));
+  if (!part) qFatal("the window has no %s", name);
+  return part;
+}
+
 void Settle() {
   for (int i = 0; i < 5; ++i) QApplication::processEvents();
 }
@@ -116,10 +124,10 @@ int main(int argc, char** argv) {
   Settle();
   // The first volume opened one level, its first folder selected.
   window.SelectTab(1);
-  const QModelIndex first = window.tvNodes->model()->index(0, 0);
-  window.tvNodes->expand(first);
-  const QModelIndex folder = window.tvNodes->model()->index(0, 0, first);
-  if (folder.isValid()) window.tvNodes->setCurrentIndex(folder);
+  const QModelIndex first = Part<QTreeView>(window, "tvNodes")->model()->index(0, 0);
+  Part<QTreeView>(window, "tvNodes")->expand(first);
+  const QModelIndex folder = Part<QTreeView>(window, "tvNodes")->model()->index(0, 0, first);
+  if (folder.isValid()) Part<QTreeView>(window, "tvNodes")->setCurrentIndex(folder);
   bool ok = true;
   const char* styles[] = {"large-icons", "small-icons", "list", "details"};
   for (int style = 0; style < 4; ++style) {
@@ -129,16 +137,16 @@ int main(int argc, char** argv) {
   // An album, its first track selected, its tags shown.
   if (tw::TFolderNode* album = FindNode(window, {"Music CD", "Maple Avenue", "Paper Boats"})) {
     window.SelectFolderNode(album);
-    window.tvNodes->expand(window.tvNodes->currentIndex().parent());
-    window.lvDetails->setCurrentIndex(window.lvDetails->model()->index(0, 0));
-    window.pcInfo->setCurrentIndex(1);
+    Part<QTreeView>(window, "tvNodes")->expand(Part<QTreeView>(window, "tvNodes")->currentIndex().parent());
+    Part<QTreeView>(window, "lvDetails")->setCurrentIndex(Part<QTreeView>(window, "lvDetails")->model()->index(0, 0));
+    Part<QTabWidget>(window, "pcInfo")->setCurrentIndex(1);
     ok = Save(&window, dir, "main-album-tags") && ok;
-    window.pcInfo->setCurrentIndex(0);
+    Part<QTabWidget>(window, "pcInfo")->setCurrentIndex(0);
   }
   window.Command("miViewMessages")->setChecked(true);
   window.ApplyViewMarks();
   window.SelectTab(0);
-  window.tvCol->expandAll();
+  Part<QTreeView>(window, "tvCol")->expandAll();
   ok = Save(&window, dir, "main-collection") && ok;
   window.SelectTab(2);
   ok = Save(&window, dir, "main-mixed") && ok;
@@ -163,10 +171,10 @@ int main(int argc, char** argv) {
   // the album folder, its volume and the library with their sizes.
   if (tw::TFolderNode* album = FindNode(window, {"Music CD", "Maple Avenue", "Paper Boats"})) {
     window.SelectFolderNode(album);
-    QAbstractItemModel* rows = window.lvDetails->model();
+    QAbstractItemModel* rows = Part<QTreeView>(window, "lvDetails")->model();
     for (int row = 0; row < rows->rowCount(); ++row)
       if (rows->index(row, 0).data().toString().endsWith(QLatin1String(".mp3")))
-        window.lvDetails->selectionModel()->select(rows->index(row, 0),
+        Part<QTreeView>(window, "lvDetails")->selectionModel()->select(rows->index(row, 0),
                                                    QItemSelectionModel::Select | QItemSelectionModel::Rows);
     ok = ShootModal(dir, "properties", [&] { window.FileProperties(false); }) && ok;
   }

@@ -55,6 +55,14 @@ namespace {
 using namespace tw;
 using namespace tw::bench;
 
+// A widget of the main window by its object name.
+template <class T>
+T* Part(const QWidget& window, const char* name) {
+  T* part = window.findChild<T*>(QString::fromLatin1(name));
+  if (!part) throw std::runtime_error(std::string("the window has no ") + name);
+  return part;
+}
+
 constexpr double kOpenRatioLimit = 1.5;
 constexpr double kSelectLimit = 0.2;
 constexpr double kSortLimit = 0.3;
@@ -95,7 +103,7 @@ struct TWindow {
   }
   void Paint() {
     QApplication::processEvents();
-    window->tvNodes->viewport()->repaint();
+    Part<QTreeView>(*window, "tvNodes")->viewport()->repaint();
     window->ListView()->viewport()->repaint();
   }
   TWindowHost host;
@@ -131,7 +139,7 @@ int ChildWide(const std::string& dir, const std::string& file) {
   w.window->SelectFolderNode(folder);
   w.Paint();
   Print("select", Now() - start);
-  if (w.window->lvDetails->model()->rowCount() != kWideFiles) throw std::runtime_error("the list does not show every entry");
+  if (Part<QTreeView>(*w.window, "lvDetails")->model()->rowCount() != kWideFiles) throw std::runtime_error("the list does not show every entry");
   start = Now();
   w.window->ArrangeBy(2);
   w.Paint();
@@ -266,15 +274,15 @@ int ChildStyles(const std::string& dir, const std::string& file) {
   w.Open(file);
   w.window->SelectFolderNode(w.g.Document.Library->Folders.Top(0)->Item(0));
   w.Paint();
-  if (w.window->lvDetails->model()->rowCount() != kWideFiles) throw std::runtime_error("the list does not show every entry");
-  const QModelIndex last = w.window->lvDetails->model()->index(kWideFiles - 1, 0);
+  if (Part<QTreeView>(*w.window, "lvDetails")->model()->rowCount() != kWideFiles) throw std::runtime_error("the list does not show every entry");
+  const QModelIndex last = Part<QTreeView>(*w.window, "lvDetails")->model()->index(kWideFiles - 1, 0);
   TStallMeter meter;
   meter.Start();
   const double start = Now();
   for (int style : {0, 1, 2, 3}) {
     FromEventLoop([&] { w.window->SetViewStyle(style); });
     // Until the last row has its place.
-    while (style != 3 && !w.window->lvIcons->visualRect(last).isValid()) QApplication::processEvents(QEventLoop::AllEvents, 5);
+    while (style != 3 && !Part<QListView>(*w.window, "lvIcons")->visualRect(last).isValid()) QApplication::processEvents(QEventLoop::AllEvents, 5);
     meter.Settle(20);
     w.window->ListView()->viewport()->repaint();
   }
@@ -318,7 +326,7 @@ int ChildDrop(const std::string& dir, const std::string& file) {
   mime.setData(QString::fromLatin1(kEntriesMime), bytes);
   TCollectionTreeModel* model = w.window->CollectionModel();
   TColNode* target = model->Add(nullptr, std::make_unique<TLibColItem>("Dropped"));
-  w.window->tvCol->expand(model->IndexOf(target));
+  Part<QTreeView>(*w.window, "tvCol")->expand(model->IndexOf(target));
   w.Paint();
   search.slv->viewport()->repaint();
 
@@ -329,7 +337,7 @@ int ChildDrop(const std::string& dir, const std::string& file) {
   FromEventLoop([&] { dropped = model->dropMimeData(&mime, Qt::CopyAction, -1, -1, model->IndexOf(target)); });
   w.window->Runner().Wait();
   QApplication::processEvents();
-  w.window->tvCol->viewport()->repaint();
+  Part<QTreeView>(*w.window, "tvCol")->viewport()->repaint();
   search.slv->viewport()->repaint();
   const double seconds = Now() - start;
   meter.Settle(200);

@@ -3,8 +3,11 @@
 // menus, toolbar, context menus and keys, and the progress of the long
 // operation that runs on the worker.
 //
-// Owns its widgets, models and the operation runner; the program state and
-// its host are the caller's and outlive the window. Used on the window's
+// Owns its frame (toolbar, tabs, splitters), its regions (TVolumeBrowser,
+// TCollectionsPane, TInfoPanel, TStatusBars), the actions made from the
+// command table, the shortcut dispatcher, the models and the operation
+// runner; tests find the widgets by their object names. The program state
+// and its host are the caller's and outlive the window. Used on the window's
 // thread only; the library is read here only while no operation has it busy.
 #pragma once
 
@@ -25,6 +28,7 @@
 #include "state/Globals.h"
 #include "ui/OperationRunner.h"
 #include "ui/Pictures.h"
+#include "ui/StatusBars.h"
 
 class QAction;
 class QLabel;
@@ -57,7 +61,11 @@ class TFileListModel;
 class TCollectionTreeModel;
 class TWindowHost;
 class TLibraryViews;
-class TBar;
+class TVolumeBrowser;
+class TCollectionsPane;
+class TInfoPanel;
+class TStatusBars;
+class TShortcutDispatcher;
 class TfrmMemo;
 class TAddVolumeDialog;
 class TUpdateDialog;
@@ -69,6 +77,7 @@ class TfrmSearch;
 class TLibraryListener;
 
 class TTranslator;
+struct TCommandSpec;
 
 class TMainWindow : public QMainWindow {
   Q_OBJECT
@@ -88,6 +97,14 @@ class TMainWindow : public QMainWindow {
   QAction* Command(const QString& name) const { return commands_.value(name); }
   const QHash<QString, QAction*>& Commands() const { return commands_; }
   QMenu* Menu(const QString& name) const { return menus_.value(name); }
+  // The table row a command was made from; none for the view and arrange
+  // commands the menus make in pairs.
+  const TCommandSpec* CommandSpec(const QString& name) const { return specs_.value(name); }
+  // Enables or disables commands and menus by name, leaving alone those
+  // whose windows are not part of the program yet; every change of a
+  // command's state goes through here. Throws std::invalid_argument for a
+  // name that is neither a command nor a menu.
+  void EnableCommands(const QStringList& names, bool enabled);
 
   // Start-up steps of the window after the program state is loaded: the
   // favorites menu, the collection pictures, the layout, the view marks.
@@ -177,7 +194,8 @@ class TMainWindow : public QMainWindow {
   bool Idle() const;
 
   // A key is first tried on the context menu of the focused control and its
-  // parents, then on the menu bar in menu order.
+  // parents, then on the menu bar in menu order; false when no menu takes
+  // it. Qt's shortcuts come here too (TShortcutDispatcher).
   bool DispatchShortcut(const QKeySequence& key);
 
   // Commands whose windows are not part of the program yet: they stay
@@ -204,6 +222,13 @@ class TMainWindow : public QMainWindow {
   void Connect();
   QAction* MakeCommand(const QString& name, const QString& caption, const QString& shortcut = {},
                        std::function<void()> run = {});
+  // One action per row; a row's command runs when triggered while no
+  // operation runs, or always when the row allows it.
+  void MakeCommands(const std::vector<TCommandSpec>& table);
+  static const std::vector<TCommandSpec>& CommandTable();
+  static const std::vector<TCommandSpec>& CollectionCommandTable();
+  // Add to Favorites: the open library's file on the favorites menu.
+  void AddFavorite();
   void RebuildFavoritesMenu();
   void RebuildReopenMenu();
   void ClearViews(bool collections);
@@ -250,53 +275,34 @@ class TMainWindow : public QMainWindow {
   TCollectionTreeModel* colModel_ = nullptr;
 
   QHash<QString, QAction*> commands_;
+  QHash<QString, const TCommandSpec*> specs_;
   QHash<QString, QMenu*> menus_;
   QSet<QString> later_;
-  // Context menus by the widget they belong to.
-  QHash<QWidget*, QMenu*> contextMenus_;
+  // The context menus by their controls and the menus' enabling rules.
+  TShortcutDispatcher* shortcuts_ = nullptr;
 
  public:
-  // The regions, by their component names.
+  // The file list's style: 0 large icons, 1 small icons, 2 list, 3 details.
+  int ViewStyle = 3;
+  // The file list's view that shows the rows now.
+  QAbstractItemView* ListView() const;
+  void FocusVolumeTree();
+
+ private:
+  // The window's frame, by the component names: the toolbar, the tabs over
+  // the trees and the splitters between the regions.
   QToolBar* tb = nullptr;
   QWidget* panTree = nullptr;
   QTabBar* tab = nullptr;
   QSplitter* Spt = nullptr;
   QSplitter* spltInfo = nullptr;
-  QWidget* panCol = nullptr;
-  QWidget* panTV = nullptr;
-  QWidget* panLV = nullptr;
   QSplitter* SpltCol = nullptr;
   QSplitter* spltMsgs = nullptr;
-  QWidget* panMessages = nullptr;
-  QPlainTextEdit* msgs = nullptr;
-  QWidget* infoPan = nullptr;
-  QLabel* lblPB = nullptr;
-  QProgressBar* pb = nullptr;
-  TBar* sb_main = nullptr;
-  TBar* sb_loc = nullptr;
-  TBar* sb_tree = nullptr;
-  TBar* sb_fp = nullptr;
-  TBar* sb = nullptr;
-  TBar* sb_colH = nullptr;
-  TBar* sb_colL = nullptr;
-  QTreeView* tvNodes = nullptr;
-  QTreeView* tvCol = nullptr;
-  // The file list: one model, the details view (report) and the icon view
-  // (large icons, small icons, list).
-  QStackedWidget* lv = nullptr;
-  QTreeView* lvDetails = nullptr;
-  QListView* lvIcons = nullptr;
-  // Rows the icon view lays out per turn of the event loop.
-  static constexpr int kIconLayoutBatch = 1000;
-  QWidget* panInfo = nullptr;
-  QTabWidget* pcInfo = nullptr;
-  QLabel* infolblCat = nullptr;
-  QLabel* infolblLoc = nullptr;
-  QTextEdit* infomemo = nullptr;
-  QTableWidget* infovle = nullptr;
-  int ViewStyle = 3;
-  // The file list's view that shows the rows now.
-  QAbstractItemView* ListView() const;
+  // The regions in the frame.
+  TVolumeBrowser* volumes_ = nullptr;
+  TCollectionsPane* collections_ = nullptr;
+  TInfoPanel* info_ = nullptr;
+  TStatusBars* status_ = nullptr;
 
  private:
   bool StartWork(TWork work, TDone done, bool browsable);
@@ -479,28 +485,6 @@ class TMainWindow : public QMainWindow {
 
  private:
   std::vector<std::function<void()>> installedMakers_;
-};
-
-// A bar of one or two fields; a field's text is shortened in the middle to
-// the field's width.
-class TBar : public QWidget {
-  Q_OBJECT
- public:
-  TBar(const QString& name, int fields, QWidget* parent);
-  void SetText(int field, const QString& text);
-  QString Text(int field) const;
-  QLabel* Field(int field) const { return fields_[static_cast<size_t>(field)]; }
-
- protected:
-  void resizeEvent(QResizeEvent* event) override;
-
- private:
-  void Elide(int field);
-  // Divides the bar among the fields by their texts' widths; when the bar
-  // is too narrow for all, the last field (the size) is kept whole first.
-  void Share();
-  std::vector<QLabel*> fields_;
-  std::vector<QString> texts_;
 };
 
 }  // namespace tw

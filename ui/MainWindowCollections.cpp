@@ -24,8 +24,11 @@
 #include "ui/LibraryViews.h"
 #include "ui/MainWindow.h"
 #include "ui/MemoEditor.h"
+#include "ui/ShortcutDispatcher.h"
 #include "ui/Text.h"
 #include "ui/WindowHost.h"
+#include "ui/VolumeBrowser.h"
+#include "ui/CollectionsPane.h"
 
 namespace tw {
 
@@ -76,39 +79,24 @@ void TMainWindow::BuildCollections() {
   colModel_->DropHandler = [this](const QMimeData* data, TColNode* target) { return DropOnCollections(data, target); };
   views_->Add(colModel_);
 
-  tvCol->setModel(colModel_);
-  tvCol->setSelectionMode(QAbstractItemView::ExtendedSelection);
-  tvCol->setSelectionBehavior(QAbstractItemView::SelectRows);
-  tvCol->setAllColumnsShowFocus(true);
-  tvCol->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
-  tvCol->setUniformRowHeights(true);
-  tvCol->setDragEnabled(true);
-  tvCol->setAcceptDrops(true);
-  tvCol->setDragDropMode(QAbstractItemView::DragDrop);
+  collections_->Tree()->setModel(colModel_);
+  collections_->Tree()->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  collections_->Tree()->setSelectionBehavior(QAbstractItemView::SelectRows);
+  collections_->Tree()->setAllColumnsShowFocus(true);
+  collections_->Tree()->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
+  collections_->Tree()->setUniformRowHeights(true);
+  collections_->Tree()->setDragEnabled(true);
+  collections_->Tree()->setAcceptDrops(true);
+  collections_->Tree()->setDragDropMode(QAbstractItemView::DragDrop);
   // A drop lands on the node under the pointer, never between two nodes.
-  tvCol->setDragDropOverwriteMode(true);
-  tvCol->setDefaultDropAction(Qt::CopyAction);
-  tvCol->setContextMenuPolicy(Qt::CustomContextMenu);
-  tvCol->viewport()->installEventFilter(new TOwnDragsOnly({tvNodes, lvDetails, lvIcons, tvCol}, this));
+  collections_->Tree()->setDragDropOverwriteMode(true);
+  collections_->Tree()->setDefaultDropAction(Qt::CopyAction);
+  collections_->Tree()->setContextMenuPolicy(Qt::CustomContextMenu);
+  collections_->Tree()->viewport()->installEventFilter(new TOwnDragsOnly({volumes_->Tree(), volumes_->Details(), volumes_->Icons(), collections_->Tree()}, this));
 
   frmMemo_ = new TfrmMemo(g_, this);
 
-  auto idle = [this](void (TMainWindow::*command)()) {
-    return [this, command] {
-      if (Idle()) (this->*command)();
-    };
-  };
-  MakeCommand("miColProp", "&Properties", {}, idle(&TMainWindow::CollectionProperties));
-  MakeCommand("miColAdd", "New &Collection", {}, idle(&TMainWindow::NewCollection));
-  MakeCommand("miColAddSub", "New &Sub Collection", {}, idle(&TMainWindow::NewSubCollection));
-  MakeCommand("miColNewMemo", "New &Memo Item", {}, idle(&TMainWindow::NewMemoItem));
-  MakeCommand("miColRen", "&Rename", "F2", idle(&TMainWindow::RenameCollectionItem));
-  MakeCommand("miColDel", "&Delete", {}, idle(&TMainWindow::DeleteCollectionItems));
-  MakeCommand("miColRun", "&Open Link", {}, [this] { OpenCollectionLink(); });
-  MakeCommand("miColExpandOne", "Expand Node (One Level)", {}, [this] { ExpandCollectionNode(0); });
-  MakeCommand("miColCollapseOne", "Collapse Node (One Level)", {}, [this] { ExpandCollectionNode(1); });
-  MakeCommand("miColExpandAll", "Expand Node (All Levels)", {}, [this] { ExpandCollectionNode(2); });
-  MakeCommand("miColCollapseAll", "Collapse Node (All Levels)", {}, [this] { ExpandCollectionNode(3); });
+  MakeCommands(CollectionCommandTable());
 
   auto* pmCol = new QMenu(this);
   pmCol->setObjectName("pmCol");
@@ -121,23 +109,22 @@ void TMainWindow::BuildCollections() {
   menus_.insert("Node2", node);
   for (const char* name : {"miColExpandOne", "miColCollapseOne", "miColExpandAll", "miColCollapseAll"})
     node->addAction(Command(QString::fromLatin1(name)));
-  connect(pmCol, &QMenu::aboutToShow, this, [this] {
+  shortcuts_->SetMenuRule(pmCol, [this] {
     const TColNode* selected = SelectedCollectionNode();
     const TLibColItem* item = selected ? selected->Data() : nullptr;
-    for (const char* name : {"miColAdd", "miColAddSub", "miColNewMemo", "miColRen", "miColDel"})
-      Command(QString::fromLatin1(name))->setEnabled(Idle());
-    Command("miColRun")->setEnabled(item && !item->Url.empty());
-    Command("miColProp")->setEnabled(Idle());
+    EnableCommands({"miColAdd", "miColAddSub", "miColNewMemo", "miColRen", "miColDel"}, Idle());
+    EnableCommands({"miColRun"}, item && !item->Url.empty());
+    EnableCommands({"miColProp"}, Idle());
   });
-  contextMenus_.insert(tvCol, pmCol);
+  shortcuts_->AddContextMenu(collections_->Tree(), pmCol);
 
-  connect(tvCol, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
-    const QModelIndex at = tvCol->indexAt(pos);
+  connect(collections_->Tree(), &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+    const QModelIndex at = collections_->Tree()->indexAt(pos);
     if (at.isValid())
-      tvCol->selectionModel()->setCurrentIndex(at, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    ShowContextMenu(Menu("pmCol"), tvCol, pos);
+      collections_->Tree()->selectionModel()->setCurrentIndex(at, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    ShowContextMenu(Menu("pmCol"), collections_->Tree(), pos);
   });
-  connect(tvCol->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+  connect(collections_->Tree()->selectionModel(), &QItemSelectionModel::selectionChanged, this,
           [this] { OnCollectionSelectionChanged(); });
 }
 
@@ -148,15 +135,15 @@ void TMainWindow::DetachCollections() { colModel_->SetLibrary(nullptr); }
 // --- selection ---
 
 TColNode* TMainWindow::SelectedCollectionNode() const {
-  const QModelIndex current = tvCol->selectionModel()->currentIndex();
-  if (current.isValid() && tvCol->selectionModel()->isSelected(current)) return colModel_->Node(current);
-  const QModelIndexList rows = tvCol->selectionModel()->selectedRows();
+  const QModelIndex current = collections_->Tree()->selectionModel()->currentIndex();
+  if (current.isValid() && collections_->Tree()->selectionModel()->isSelected(current)) return colModel_->Node(current);
+  const QModelIndexList rows = collections_->Tree()->selectionModel()->selectedRows();
   return rows.isEmpty() ? nullptr : colModel_->Node(rows.first());
 }
 
 std::vector<TColNode*> TMainWindow::SelectedCollectionNodes() const {
   std::unordered_set<TColNode*> selected;
-  for (const QModelIndex& index : tvCol->selectionModel()->selectedRows())
+  for (const QModelIndex& index : collections_->Tree()->selectionModel()->selectedRows())
     if (TColNode* node = colModel_->Node(index)) selected.insert(node);
   std::vector<TColNode*> nodes;
   // A node below another selected one goes with that one.
@@ -173,16 +160,16 @@ void TMainWindow::SelectCollectionNode(TColNode* node) {
   if (followingCollections_) return;
   const QModelIndex index = colModel_->IndexOf(node);
   if (!index.isValid()) return;
-  QItemSelectionModel* selection = tvCol->selectionModel();
+  QItemSelectionModel* selection = collections_->Tree()->selectionModel();
   if (selection->currentIndex() == index && selection->selectedRows() == QModelIndexList{index}) return;
   selection->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-  tvCol->scrollTo(index);
+  collections_->Tree()->scrollTo(index);
 }
 
 void TMainWindow::OnCollectionSelectionChanged() {
   if (droppingOnCollections_) return;
   // Only siblings are selected together.
-  QItemSelectionModel* selection = tvCol->selectionModel();
+  QItemSelectionModel* selection = collections_->Tree()->selectionModel();
   const QModelIndex current = selection->currentIndex();
   QItemSelection strays;
   for (const QModelIndex& index : selection->selectedRows())
@@ -200,7 +187,7 @@ void TMainWindow::OnCollectionSelectionChanged() {
         (SelectedFolderNode() != item->Folder->Node || listModel_->Folder() != item->Folder))
       SelectFolderNode(item->Folder->Node);
     if (item->Item) {
-      QItemSelectionModel* rows = lvDetails->selectionModel();
+      QItemSelectionModel* rows = volumes_->Details()->selectionModel();
       const int row = listModel_->RowOf(item->Item);
       const QModelIndex at = row >= 0 ? listModel_->index(row, 0) : QModelIndex();
       if (!at.isValid()) {
@@ -218,9 +205,9 @@ void TMainWindow::OnCollectionSelectionChanged() {
 void TMainWindow::UpdateCollectionBars() {
   // An operation is changing the library: the bars keep their texts.
   if (colModel_->Busy()) return;
-  sb_colH->SetText(0, sb_loc->Text(0));
-  sb_colL->SetText(0, Q(Format(g_.GetText("infoItems"), {std::to_string(Library().Collections.Count())})));
-  sb_colL->SetText(1, sb_tree->Text(1));
+  collections_->HeadBar()->SetText(0, volumes_->LocationBar()->Text(0));
+  collections_->CountBar()->SetText(0, Q(Format(g_.GetText("infoItems"), {std::to_string(Library().Collections.Count())})));
+  collections_->CountBar()->SetText(1, volumes_->TreeBar()->Text(1));
 }
 
 // --- commands ---
@@ -240,10 +227,10 @@ void TMainWindow::NameNewCollection(TColNode* node) {
   UpdateCollectionBars();
   // The user names it straight away; Escape keeps the default caption.
   const QModelIndex index = colModel_->IndexOf(node);
-  if (!index.isValid() || !tvCol->isVisible()) return;
-  tvCol->scrollTo(index);
-  tvCol->setFocus();
-  tvCol->edit(index);
+  if (!index.isValid() || !collections_->Tree()->isVisible()) return;
+  collections_->Tree()->scrollTo(index);
+  collections_->Tree()->setFocus();
+  collections_->Tree()->edit(index);
 }
 
 void TMainWindow::NewMemoItem() {
@@ -265,7 +252,7 @@ void TMainWindow::CollectionProperties() {
     case ckFolder:
     case ckArchive:
       if (item->Folder && item->Folder->Node) SelectFolderNode(item->Folder->Node);
-      tvNodes->setFocus();
+      volumes_->Tree()->setFocus();
       TreeProperties();
       return;
     case ckFile:
@@ -288,7 +275,7 @@ void TMainWindow::CollectionProperties() {
 
 void TMainWindow::RenameCollectionItem() {
   const QModelIndex index = colModel_->IndexOf(SelectedCollectionNode());
-  if (index.isValid()) tvCol->edit(index);
+  if (index.isValid()) collections_->Tree()->edit(index);
 }
 
 void TMainWindow::DeleteCollectionItems() {
@@ -317,13 +304,13 @@ void TMainWindow::ExpandCollectionNode(int how) {
   const QModelIndex index = colModel_->IndexOf(SelectedCollectionNode());
   if (!index.isValid()) return;
   switch (how) {
-    case 0: tvCol->expand(index); break;
-    case 1: tvCol->collapse(index); break;
-    case 2: tvCol->expandRecursively(index); break;
+    case 0: collections_->Tree()->expand(index); break;
+    case 1: collections_->Tree()->collapse(index); break;
+    case 2: collections_->Tree()->expandRecursively(index); break;
     default: {
       std::function<void(const QModelIndex&)> collapse = [&](const QModelIndex& parent) {
         for (int row = 0; row < colModel_->rowCount(parent); ++row) collapse(colModel_->index(row, 0, parent));
-        tvCol->collapse(parent);
+        collections_->Tree()->collapse(parent);
       };
       collapse(index);
     }
@@ -350,7 +337,7 @@ bool TMainWindow::DropOnCollections(const QMimeData* data, TColNode* target) {
     TColNode* node = SelectedCollectionNode();
     if (std::find(dragged.begin(), dragged.end(), node) == dragged.end()) node = dragged.front();
     if (!colModel_->Move(node, target)) return false;
-    if (target) tvCol->expand(colModel_->IndexOf(target));
+    if (target) collections_->Tree()->expand(colModel_->IndexOf(target));
     SelectCollectionNode(node);
     UpdateCollectionBars();
     return true;
@@ -377,7 +364,7 @@ bool TMainWindow::DropOnCollections(const QMimeData* data, TColNode* target) {
     for (TFolderNode* node : folders) links.push_back({node->Data(), nullptr, caption});
     colModel_->AddLinks(target, links);
     if (TFolderNode* primary = SelectedFolderNode())
-      tvNodes->selectionModel()->select(treeModel_->IndexOf(primary),
+      volumes_->Tree()->selectionModel()->select(treeModel_->IndexOf(primary),
                                         QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
   } else {
     colModel_->AddLinks(target, LinksInListOrder(entries, ListedEntries(), g_.GetText("infoDefNewFile")));

@@ -31,6 +31,7 @@
 #include <QLineEdit>
 #include <QStyle>
 #include <QActionGroup>
+#include <stdexcept>
 
 #include "base/Error.h"
 #include "base/FileUtils.h"
@@ -39,8 +40,10 @@
 #include "state/Commands.h"
 #include "tags/TagClasses.h"
 #include "ui/FileListModel.h"
+#include "ui/CommandTable.h"
 #include "ui/FolderTreeModel.h"
 #include "ui/LibraryViews.h"
+#include "ui/ShortcutDispatcher.h"
 #include "ui/Text.h"
 #include "ui/WindowHost.h"
 
@@ -50,11 +53,9 @@ QAction* TMainWindow::MakeCommand(const QString& name, const QString& caption, c
                                   std::function<void()> run) {
   auto* action = new QAction(caption, this);
   action->setObjectName(name);
-  if (!shortcut.isEmpty()) {
-    action->setShortcut(QKeySequence(shortcut));
-    // Shown in the menus; the window resolves keys itself (DispatchShortcut).
-    action->setShortcutContext(Qt::WidgetShortcut);
-  }
+  // A window's key; a context menu's key holds in its control only
+  // (TShortcutDispatcher::AddContextMenu).
+  if (!shortcut.isEmpty()) action->setShortcut(QKeySequence(shortcut));
   if (name.startsWith(QLatin1String("tb"))) action->setToolTip(caption);
   const QIcon icon = pictures_.Command(name);
   if (!icon.isNull()) action->setIcon(icon);
@@ -63,140 +64,177 @@ QAction* TMainWindow::MakeCommand(const QString& name, const QString& caption, c
   return action;
 }
 
-void TMainWindow::BuildActions() {
-  auto idle = [this](std::function<void()> f) {
-    return [this, f] {
-      if (Idle()) f();
-    };
+const std::vector<TCommandSpec>& TMainWindow::CommandTable() {
+  static const std::vector<TCommandSpec> table = {
+      // Library
+      {"miNew", "&New", "", false, [](TMainWindow& w) { w.NewLibrary(); }, false},
+      {"miOpen", "&Open..", "Ctrl+O", false, [](TMainWindow& w) { w.OpenLibrary(); }, false},
+      {"miReload", "Reload Current &Library", "", false, [](TMainWindow& w) { w.ReloadLibrary(); }, false},
+      {"miLProperties", "&Properties..", "", false, nullptr, true},
+      {"miSave", "&Save", "Ctrl+S", false, [](TMainWindow& w) { w.SaveLibrary(); }, false},
+      {"miSaveAs", "Save &as..", "", false, [](TMainWindow& w) { w.SaveLibraryAs(); }, false},
+      {"miImpLibrabry", "&Library", "", false, [](TMainWindow& w) { w.ImportLibrary(); }, false},
+      {"miImpText", "&Text File", "", false, nullptr, true},
+      {"miExport", "&Export..", "", false, nullptr, true},
+      {"miClose", "&Close Current Library", "Ctrl+F4", false, [](TMainWindow& w) { w.CloseLibrary(); }, false},
+      {"miExit", "E&xit", "Alt+F4", true, [](TMainWindow& w) { w.close(); }, false},
+      // Volume
+      {"miVProperties", "&Properties..", "Alt+Return", false, nullptr, true},
+      {"miVAdd", "&Add", "Ctrl+A", false, [](TMainWindow& w) { w.AddVolumeCommand(); }, false},
+      {"miVUpdate", "&Update", "Ctrl+U", false, [](TMainWindow& w) { w.UpdateVolumeCommand(); }, false},
+      {"miVDelete", "&Delete", "Ctrl+Del", false, [](TMainWindow& w) { w.DeleteSelected(); }, false},
+      {"miVPrint", "&Print Cover", "Ctrl+P", false, nullptr, true},
+      {"miVExport", "&Export..", "", false, nullptr, true},
+      {"miVExploreReal", "Explore &Real Source", "Ctrl+Return", false, [](TMainWindow& w) { w.OpenRealSource(); }, false},
+      {"miVSearch", "Search", "Ctrl+Alt+S", false, nullptr, true},
+      {"miVStopProcess", "&Stop Process", "Ctrl+C", true, [](TMainWindow& w) { w.StopOperation(); }, false},
+      // Files
+      {"miFProperties", "&Properties..", "Alt+Return", false, nullptr, true},
+      {"miFDelete", "&Delete", "Ctrl+D", false, [](TMainWindow& w) { w.DeleteSelected(); }, false},
+      {"miFSelectAll", "Select &All", "Ctrl+A", true, [](TMainWindow& w) { w.SelectAllRows(); }, false},
+      {"miFInvertSelection", "&Invert Selection", "", true, [](TMainWindow& w) { w.InvertSelection(); }, false},
+      {"miFOpenRealSource", "&Open Real Source", "Ctrl+Return", false, [](TMainWindow& w) { w.OpenRealSource(); }, false},
+      {"miFSearch", "&Search", "Ctrl+Alt+F", false, nullptr, true},
+      // View
+      {"miViewToolbar", "&Toolbar", "", true, [](TMainWindow& w) { w.ApplyViewMarks(); }, false},
+      {"miViewStatusbar", "&Statusbar", "", true, [](TMainWindow& w) { w.ApplyViewMarks(); }, false},
+      {"miViewMessages", "&Messages", "", true, [](TMainWindow& w) { w.ApplyViewMarks(); }, false},
+      {"miInfobar", "&Information Bar", "", true, [](TMainWindow& w) { w.ApplyViewMarks(); }, false},
+      {"miAutoResizeColumns", "&Auto Resize Columns", "", true,
+       [](TMainWindow& w) { w.SetAutoResizeColumns(w.Command("miAutoResizeColumns")->isChecked()); }, false},
+      {"miRefresh", "&Refresh", "F5", false, [](TMainWindow& w) { w.RefreshView(); }, false},
+      // Favorites
+      {"miAddFavorites", "Add &to Favorites", "", false, [](TMainWindow& w) { w.AddFavorite(); }, false},
+      {"miOrganizeFavorites", "&Organize Favorites", "", false, nullptr, true},
+      // Tools
+      {"miFind", "&Find..", "Ctrl+F", false, nullptr, true},
+      {"miCategories", "&Categories", "", false, nullptr, true},
+      {"miLocations", "L&ocations", "", false, nullptr, true},
+      {"miExpLng", "E&xport Current Language..", "", false, nullptr, true},
+      {"miLoadOriginalLanguage", "Load Ori&ginal Language", "", false, nullptr, true},
+      {"miTags", "&Tags", "", false, nullptr, true},
+      {"miHandlers", "&Handlers", "", false, nullptr, true},
+      {"miOptions", "&Options", "", false, nullptr, true},
+      // Help
+      {"miContents", "&Contents", "F1", false, nullptr, true},
+      {"miAbout", "&About..", "", false, nullptr, true},
+      // File-list context menu
+      {"pmLVOpen", "&Open", "Return", false, [](TMainWindow& w) { w.OpenSelectedRow(); }, false},
+      {"pmLVProperties", "&Properties..", "Alt+Return", false, nullptr, true},
+      {"pmLVDelete", "&Delete", "Ctrl+D", false, [](TMainWindow& w) { w.DeleteSelected(); }, false},
+      {"pmLVSelectAll", "Select &All", "Ctrl+A", true, [](TMainWindow& w) { w.SelectAllRows(); }, false},
+      {"pmLVInvertSelection", "&Invert Selection", "", true, [](TMainWindow& w) { w.InvertSelection(); }, false},
+      {"pmLVRealSource", "Open &Real Source", "Ctrl+Return", false, [](TMainWindow& w) { w.OpenRealSource(); }, false},
+      {"pmLVSearchBy", "&Search", "Ctrl+Alt+F", false, nullptr, true},
+      {"pmLVSearchDuplicates", "Search D&uplicates", "Ctrl+Alt+D", false, nullptr, true},
+      // Volume-tree context menu
+      {"pmTVProperties", "&Properties..", "Alt+Return", false, nullptr, true},
+      {"pmTVAdd", "&Add", "Ctrl+A", false, [](TMainWindow& w) { w.AddVolumeCommand(); }, false},
+      {"pmTVUpdate", "&Update", "Ctrl+U", false, [](TMainWindow& w) { w.UpdateVolumeCommand(); }, false},
+      {"pmTVDelete", "&Delete", "Ctrl+Del", false, [](TMainWindow& w) { w.DeleteSelected(); }, false},
+      {"pmTVPrintCover", "Print &Cover", "Ctrl+P", false, nullptr, true},
+      {"pmTVImportLib", "&Librabry", "", false, [](TMainWindow& w) { w.ImportLibrary(); }, false},
+      {"pmTVImportText", "&Text File", "", false, nullptr, true},
+      {"pmTVExport", "&Export..", "", false, nullptr, true},
+      {"pmTVExploreReal", "Explore &Real Source", "Ctrl+Return", false, [](TMainWindow& w) { w.OpenRealSource(); }, false},
+      {"pmTvSearch", "&Search", "", false, nullptr, true},
+      {"pmTVExpandOne", "Expand Node (&One Level)", "", true, [](TMainWindow& w) { w.ExpandNode(0); }, false},
+      {"pmTVCollapseOne", "Collapse Node (One &Level)", "", true, [](TMainWindow& w) { w.ExpandNode(1); }, false},
+      {"pmTVExpandAll", "Expand Node (&All Levels)", "", true, [](TMainWindow& w) { w.ExpandNode(2); }, false},
+      {"pmTVCollapseAll", "Collapse Node (All L&evels)", "", true, [](TMainWindow& w) { w.ExpandNode(3); }, false},
+      // Toolbar buttons
+      {"tbNew", "New", "", false, [](TMainWindow& w) { w.NewLibrary(); }, false},
+      {"tbOpen", "Open", "", false, [](TMainWindow& w) { w.OpenLibrary(); }, false},
+      {"tbReload", "Reload Current Library", "", false, [](TMainWindow& w) { w.ReloadLibrary(); }, false},
+      {"tbSave", "Save", "", false, [](TMainWindow& w) { w.SaveLibrary(); }, false},
+      {"tbAdd", "Add Volume", "", false, [](TMainWindow& w) { w.AddVolumeCommand(); }, false},
+      {"tbUpdate", "Update", "", false, [](TMainWindow& w) { w.UpdateVolumeCommand(); }, false},
+      {"tbEdit", "Properties", "", false, nullptr, true},
+      {"tbDel", "Delete Volume", "", false, [](TMainWindow& w) { w.DeleteSelected(); }, false},
+      {"tbImport", "&Import", "", false, nullptr, false},
+      {"tbExport", "Export", "", false, nullptr, true},
+      {"tbFind", "Find", "", false, nullptr, true},
+      {"tbPrint", "Print", "", false, nullptr, true},
+      {"tbCat", "Categories", "", false, nullptr, true},
+      {"tbLoc", "Locations", "", false, nullptr, true},
+      {"tbOrgFavorites", "Organize Favorites", "", false, nullptr, true},
+      {"tbOptions", "Options", "", false, nullptr, true},
+      {"tbRefresh", "Refresh", "", false, [](TMainWindow& w) { w.RefreshView(); }, false},
+      {"tbStop", "Stop", "", true, [](TMainWindow& w) { w.StopOperation(); }, false},
+      {"tbLng", "&Languages", "", false, nullptr, false},
+      {"tbHelp", "Help", "", false, nullptr, true},
+      {"tbAbout", "About", "", false, nullptr, true},
   };
-  // Library
-  MakeCommand("miNew", "&New", {}, idle([this] { NewLibrary(); }));
-  MakeCommand("miOpen", "&Open..", "Ctrl+O", idle([this] { OpenLibrary(); }));
-  MakeCommand("miReload", "Reload Current &Library", {}, idle([this] { ReloadLibrary(); }));
-  MakeCommand("miLProperties", "&Properties..");
-  MakeCommand("miSave", "&Save", "Ctrl+S", idle([this] { SaveLibrary(); }));
-  MakeCommand("miSaveAs", "Save &as..", {}, idle([this] { SaveLibraryAs(); }));
-  MakeCommand("miImpLibrabry", "&Library", {}, idle([this] { ImportLibrary(); }));
-  MakeCommand("miImpText", "&Text File");
-  MakeCommand("miExport", "&Export..");
-  MakeCommand("miClose", "&Close Current Library", "Ctrl+F4", idle([this] { CloseLibrary(); }));
-  MakeCommand("miExit", "E&xit", "Alt+F4", [this] { close(); });
-  // Volume
-  MakeCommand("miVProperties", "&Properties..", "Alt+Return");
-  MakeCommand("miVAdd", "&Add", "Ctrl+A", idle([this] { AddVolumeCommand(); }));
-  MakeCommand("miVUpdate", "&Update", "Ctrl+U", idle([this] { UpdateVolumeCommand(); }));
-  MakeCommand("miVDelete", "&Delete", "Ctrl+Del", idle([this] { DeleteSelected(); }));
-  MakeCommand("miVPrint", "&Print Cover", "Ctrl+P");
-  MakeCommand("miVExport", "&Export..");
-  MakeCommand("miVExploreReal", "Explore &Real Source", "Ctrl+Return", idle([this] { OpenRealSource(); }));
-  MakeCommand("miVSearch", "Search", "Ctrl+Alt+S");
-  MakeCommand("miVStopProcess", "&Stop Process", "Ctrl+C", [this] { StopOperation(); });
-  // Files
-  MakeCommand("miFProperties", "&Properties..", "Alt+Return");
-  MakeCommand("miFDelete", "&Delete", "Ctrl+D", idle([this] { DeleteSelected(); }));
-  MakeCommand("miFSelectAll", "Select &All", "Ctrl+A", [this] { SelectAllRows(); });
-  MakeCommand("miFInvertSelection", "&Invert Selection", {}, [this] { InvertSelection(); });
-  MakeCommand("miFOpenRealSource", "&Open Real Source", "Ctrl+Return", idle([this] { OpenRealSource(); }));
-  MakeCommand("miFSearch", "&Search", "Ctrl+Alt+F");
-  // View
-  for (const auto& [name, caption, mark] :
-       {std::tuple{"miViewToolbar", "&Toolbar", true}, std::tuple{"miViewStatusbar", "&Statusbar", true},
-        std::tuple{"miViewMessages", "&Messages", false}, std::tuple{"miInfobar", "&Information Bar", true}}) {
-    QAction* a = MakeCommand(name, caption, {}, [this] { ApplyViewMarks(); });
-    a->setCheckable(true);
-    a->setChecked(mark);
+  return table;
+}
+
+const std::vector<TCommandSpec>& TMainWindow::CollectionCommandTable() {
+  static const std::vector<TCommandSpec> table = {
+      {"miColProp", "&Properties", "", false, [](TMainWindow& w) { w.CollectionProperties(); }, false},
+      {"miColAdd", "New &Collection", "", false, [](TMainWindow& w) { w.NewCollection(); }, false},
+      {"miColAddSub", "New &Sub Collection", "", false, [](TMainWindow& w) { w.NewSubCollection(); }, false},
+      {"miColNewMemo", "New &Memo Item", "", false, [](TMainWindow& w) { w.NewMemoItem(); }, false},
+      {"miColRen", "&Rename", "F2", false, [](TMainWindow& w) { w.RenameCollectionItem(); }, false},
+      {"miColDel", "&Delete", "", false, [](TMainWindow& w) { w.DeleteCollectionItems(); }, false},
+      {"miColRun", "&Open Link", "", true, [](TMainWindow& w) { w.OpenCollectionLink(); }, false},
+      {"miColExpandOne", "Expand Node (One Level)", "", true, [](TMainWindow& w) { w.ExpandCollectionNode(0); }, false},
+      {"miColCollapseOne", "Collapse Node (One Level)", "", true, [](TMainWindow& w) { w.ExpandCollectionNode(1); },
+       false},
+      {"miColExpandAll", "Expand Node (All Levels)", "", true, [](TMainWindow& w) { w.ExpandCollectionNode(2); }, false},
+      {"miColCollapseAll", "Collapse Node (All Levels)", "", true, [](TMainWindow& w) { w.ExpandCollectionNode(3); },
+       false},
+  };
+  return table;
+}
+
+void TMainWindow::MakeCommands(const std::vector<TCommandSpec>& table) {
+  for (const TCommandSpec& spec : table) {
+    QAction* action = MakeCommand(spec.Name, spec.Caption, spec.Shortcut);
+    specs_.insert(spec.Name, &spec);
+    if (spec.Run)
+      connect(action, &QAction::triggered, this, [this, &spec] {
+        if (spec.WhileRunning || Idle()) spec.Run(*this);
+      });
+    if (spec.BoundLater) {
+      later_.insert(QString::fromLatin1(spec.Name));
+      action->setEnabled(false);
+    }
   }
-  QAction* autoSize = MakeCommand("miAutoResizeColumns", "&Auto Resize Columns", {},
-                                  [this] { SetAutoResizeColumns(Command("miAutoResizeColumns")->isChecked()); });
-  autoSize->setCheckable(true);
-  MakeCommand("miRefresh", "&Refresh", "F5", idle([this] { RefreshView(); }));
-  // Favorites
-  MakeCommand("miAddFavorites", "Add &to Favorites", {}, idle([this] {
-                if (Library().FileName.empty()) return;
-                try {
-                  g_.AddFavorite();
-                } catch (const std::exception& e) {
-                  ShowError(Q(TextOf(e, g_.Messages())));
-                }
-                RebuildFavoritesMenu();
-              }));
-  MakeCommand("miOrganizeFavorites", "&Organize Favorites");
-  // Tools
-  MakeCommand("miFind", "&Find..", "Ctrl+F");
-  MakeCommand("miCategories", "&Categories");
-  MakeCommand("miLocations", "L&ocations");
-  MakeCommand("miExpLng", "E&xport Current Language..");
-  MakeCommand("miLoadOriginalLanguage", "Load Ori&ginal Language");
-  MakeCommand("miTags", "&Tags");
-  MakeCommand("miHandlers", "&Handlers");
-  MakeCommand("miOptions", "&Options");
-  // Help
-  MakeCommand("miContents", "&Contents", "F1");
-  MakeCommand("miAbout", "&About..");
+}
 
-  // File-list context menu
-  MakeCommand("pmLVOpen", "&Open", "Return", idle([this] { OpenSelectedRow(); }));
-  MakeCommand("pmLVProperties", "&Properties..", "Alt+Return");
-  MakeCommand("pmLVDelete", "&Delete", "Ctrl+D", idle([this] { DeleteSelected(); }));
-  MakeCommand("pmLVSelectAll", "Select &All", "Ctrl+A", [this] { SelectAllRows(); });
-  MakeCommand("pmLVInvertSelection", "&Invert Selection", {}, [this] { InvertSelection(); });
-  MakeCommand("pmLVRealSource", "Open &Real Source", "Ctrl+Return", idle([this] { OpenRealSource(); }));
-  MakeCommand("pmLVSearchBy", "&Search", "Ctrl+Alt+F");
-  MakeCommand("pmLVSearchDuplicates", "Search D&uplicates", "Ctrl+Alt+D");
-  // Volume-tree context menu
-  MakeCommand("pmTVProperties", "&Properties..", "Alt+Return");
-  MakeCommand("pmTVAdd", "&Add", "Ctrl+A", idle([this] { AddVolumeCommand(); }));
-  MakeCommand("pmTVUpdate", "&Update", "Ctrl+U", idle([this] { UpdateVolumeCommand(); }));
-  MakeCommand("pmTVDelete", "&Delete", "Ctrl+Del", idle([this] { DeleteSelected(); }));
-  MakeCommand("pmTVPrintCover", "Print &Cover", "Ctrl+P");
-  MakeCommand("pmTVImportLib", "&Librabry", {}, idle([this] { ImportLibrary(); }));
-  MakeCommand("pmTVImportText", "&Text File");
-  MakeCommand("pmTVExport", "&Export..");
-  MakeCommand("pmTVExploreReal", "Explore &Real Source", "Ctrl+Return", idle([this] { OpenRealSource(); }));
-  MakeCommand("pmTvSearch", "&Search");
-  MakeCommand("pmTVExpandOne", "Expand Node (&One Level)", {}, [this] { ExpandNode(0); });
-  MakeCommand("pmTVCollapseOne", "Collapse Node (One &Level)", {}, [this] { ExpandNode(1); });
-  MakeCommand("pmTVExpandAll", "Expand Node (&All Levels)", {}, [this] { ExpandNode(2); });
-  MakeCommand("pmTVCollapseAll", "Collapse Node (All L&evels)", {}, [this] { ExpandNode(3); });
+void TMainWindow::BuildActions() {
+  MakeCommands(CommandTable());
+  for (const char* name : {"miViewToolbar", "miViewStatusbar", "miViewMessages", "miInfobar", "miAutoResizeColumns"}) {
+    QAction* a = Command(QString::fromLatin1(name));
+    a->setCheckable(true);
+    a->setChecked(QLatin1String(name) != QLatin1String("miViewMessages") &&
+                  QLatin1String(name) != QLatin1String("miAutoResizeColumns"));
+  }
+}
 
-  // Toolbar buttons
-  MakeCommand("tbNew", "New", {}, idle([this] { NewLibrary(); }));
-  MakeCommand("tbOpen", "Open", {}, idle([this] { OpenLibrary(); }));
-  MakeCommand("tbReload", "Reload Current Library", {}, idle([this] { ReloadLibrary(); }));
-  MakeCommand("tbSave", "Save", {}, idle([this] { SaveLibrary(); }));
-  MakeCommand("tbAdd", "Add Volume", {}, idle([this] { AddVolumeCommand(); }));
-  MakeCommand("tbUpdate", "Update", {}, idle([this] { UpdateVolumeCommand(); }));
-  MakeCommand("tbEdit", "Properties");
-  MakeCommand("tbDel", "Delete Volume", {}, idle([this] { DeleteSelected(); }));
-  MakeCommand("tbImport", "&Import");
-  MakeCommand("tbExport", "Export");
-  MakeCommand("tbFind", "Find");
-  MakeCommand("tbPrint", "Print");
-  MakeCommand("tbCat", "Categories");
-  MakeCommand("tbLoc", "Locations");
-  MakeCommand("tbOrgFavorites", "Organize Favorites");
-  MakeCommand("tbOptions", "Options");
-  MakeCommand("tbRefresh", "Refresh", {}, idle([this] { RefreshView(); }));
-  MakeCommand("tbStop", "Stop", {}, [this] { StopOperation(); });
-  MakeCommand("tbLng", "&Languages");
-  MakeCommand("tbHelp", "Help");
-  MakeCommand("tbAbout", "About");
-
-  // The windows of these commands are not part of the program yet.
-  for (const char* name :
-       {"miLProperties", "miImpText", "miExport", "miVProperties", "miVPrint", "miVExport", "miVSearch",
-        "miFProperties", "miFSearch", "miOrganizeFavorites", "miFind", "miCategories", "miLocations", "miExpLng",
-        "miLoadOriginalLanguage", "miTags", "miHandlers", "miOptions", "miContents", "miAbout", "pmLVProperties",
-        "pmLVSearchBy", "pmLVSearchDuplicates", "pmTVProperties", "pmTVPrintCover", "pmTVImportText", "pmTVExport",
-        "pmTvSearch", "tbEdit", "tbExport", "tbFind", "tbPrint", "tbCat", "tbLoc", "tbOrgFavorites", "tbOptions",
-        "tbHelp", "tbAbout"})
-    later_.insert(QString::fromLatin1(name));
-  for (const QString& name : later_) commands_.value(name)->setEnabled(false);
+void TMainWindow::AddFavorite() {
+  if (Library().FileName.empty()) return;
+  try {
+    g_.AddFavorite();
+  } catch (const std::exception& e) {
+    ShowError(Q(TextOf(e, g_.Messages())));
+  }
+  RebuildFavoritesMenu();
 }
 
 void TMainWindow::MakeAvailable(const QString& name) {
   later_.remove(name);
-  if (QAction* action = Command(name)) action->setEnabled(!g_.Progress.Running());
+  EnableCommands({name}, !g_.Progress.Running());
+}
+
+void TMainWindow::EnableCommands(const QStringList& names, bool enabled) {
+  for (const QString& name : names) {
+    QAction* action = Command(name);
+    if (!action)
+      if (QMenu* menu = Menu(name)) action = menu->menuAction();
+    if (!action) throw std::invalid_argument("no command named " + name.toStdString());
+    if (!Unavailable(name)) action->setEnabled(enabled);
+  }
 }
 
 void TMainWindow::BindWhenIdle(const QStringList& names, std::function<void()> run) {
@@ -211,6 +249,7 @@ void TMainWindow::BindWhenIdle(const QStringList& names, std::function<void()> r
 void TMainWindow::BuildMenus() {
   QMenuBar* bar = menuBar();
   bar->setObjectName("MainMenu");
+  shortcuts_ = new TShortcutDispatcher(bar, this);
   auto menu = [this](QMenu* parent, const QString& name, const QString& caption) {
     QMenu* m = parent ? parent->addMenu(caption) : menuBar()->addMenu(caption);
     m->setObjectName(name);
@@ -279,10 +318,9 @@ void TMainWindow::BuildMenus() {
   files->addSeparator();
   add(files, "miFOpenRealSource");
   add(files, "miFSearch");
-  connect(files, &QMenu::aboutToShow, this, [this] {
-    const bool row = !SelectedItems().empty() && Idle();
-    for (const char* n : {"miFProperties", "miFDelete", "miFOpenRealSource", "miFSearch"})
-      if (!Unavailable(QString::fromLatin1(n))) Command(QString::fromLatin1(n))->setEnabled(row);
+  shortcuts_->SetMenuRule(files, [this] {
+    EnableCommands({"miFProperties", "miFDelete", "miFOpenRealSource", "miFSearch"},
+                   !SelectedItems().empty() && Idle());
   });
 
   QMenu* view = menu(nullptr, "miView", "&View");
@@ -324,11 +362,9 @@ void TMainWindow::BuildMenus() {
   styleMenus(pmLv, "pmLVView", "pmLVArrangeIcons", "pmLV", "Arrange I&cons");
   pmLv->addSeparator();
   for (const char* n : {"pmLVRealSource", "pmLVSearchBy", "pmLVSearchDuplicates"}) add(pmLv, n);
-  connect(pmLv, &QMenu::aboutToShow, this, [this] {
-    const bool row = !SelectedItems().empty() && Idle();
-    for (const char* n :
-         {"pmLVOpen", "pmLVProperties", "pmLVDelete", "pmLVRealSource", "pmLVSearchBy", "pmLVSearchDuplicates"})
-      if (!Unavailable(QString::fromLatin1(n))) Command(QString::fromLatin1(n))->setEnabled(row);
+  shortcuts_->SetMenuRule(pmLv, [this] {
+    EnableCommands({"pmLVOpen", "pmLVProperties", "pmLVDelete", "pmLVRealSource", "pmLVSearchBy", "pmLVSearchDuplicates"},
+                   !SelectedItems().empty() && Idle());
   });
 
   QMenu* pmTv = new QMenu(this);

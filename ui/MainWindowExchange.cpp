@@ -13,6 +13,7 @@
 #include "ui/SearchResultModel.h"
 #include "ui/SearchWindow.h"
 #include "ui/Text.h"
+#include "ui/VolumeBrowser.h"
 
 namespace tw {
 
@@ -90,7 +91,7 @@ bool TMainWindow::ImportTextCommand() {
                    // The word lists belong to the window's thread.
                    MergeImportLists(g_, imported->Result);
                    TLibObj& lib = Library();
-                   sb_tree->SetText(0, Q(Format(g_.GetText("infoVol"), {std::to_string(lib.VolumeCount)})));
+                   volumes_->TreeBar()->SetText(0, Q(Format(g_.GetText("infoVol"), {std::to_string(lib.VolumeCount)})));
                    if (imported->Result.Volume) SelectFolderNode(imported->Result.Volume);
                  });
 }

@@ -38,8 +38,8 @@ void TMainWindow::BuildLanguageCommands() {
     UpdateCollectionBars();
     // The last operation's status was said in the language before: a
     // search says its results again, anything else goes.
-    const QString again = searchWindow_ ? searchWindow_->StatusAgain(sb_main->Text(1)) : QString();
-    sb_main->SetText(1, again);
+    const QString again = searchWindow_ ? searchWindow_->StatusAgain(status_->MainBar()->Text(1)) : QString();
+    status_->MainBar()->SetText(1, again);
   });
 
   const auto bind = [this](const QStringList& names, void (TMainWindow::*run)()) {
@@ -52,7 +52,7 @@ void TMainWindow::BuildLanguageCommands() {
     const QString key = QString::fromLatin1(name);
     connect(Command(key), &QAction::triggered, this, [this] { ShowHelp(); });
     later_.remove(key);
-    Command(key)->setEnabled(true);
+    EnableCommands({key}, true);
   }
 }
 

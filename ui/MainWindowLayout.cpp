@@ -44,6 +44,8 @@
 #include "ui/LibraryViews.h"
 #include "ui/Text.h"
 #include "ui/WindowHost.h"
+#include "ui/VolumeBrowser.h"
+#include "ui/InfoPanel.h"
 
 namespace tw {
 
@@ -63,7 +65,7 @@ void TMainWindow::SaveWindowLayout() {
   }
   if (!Command("miAutoResizeColumns")->isChecked()) {
     g_.Layout.ColumnWidths.resize(TFileListModel::ColumnCount);
-    for (int c = 0; c < TFileListModel::ColumnCount; ++c) g_.Layout.ColumnWidths[static_cast<size_t>(c)] = lvDetails->columnWidth(c);
+    for (int c = 0; c < TFileListModel::ColumnCount; ++c) g_.Layout.ColumnWidths[static_cast<size_t>(c)] = volumes_->Details()->columnWidth(c);
   }
   SavePlacements();
 }
@@ -101,9 +103,9 @@ void TMainWindow::SavePlacements() {
   const QRect normal = isMaximized() || isFullScreen() ? normalGeometry() : geometry();
   g_.Layout.Main = PlacementOf(normal, isMaximized());
   g_.Layout.TabPanel = PlacementOf(panTree->geometry(), false);
-  g_.Layout.ListPanel = PlacementOf(panLV->geometry(), false);
-  if (panMessages->isVisible()) g_.Layout.MessagesPanel = PlacementOf(panMessages->geometry(), false);
-  if (panInfo->isVisible()) g_.Layout.InfoPanel = PlacementOf(panInfo->geometry(), false);
+  g_.Layout.ListPanel = PlacementOf(volumes_->ListPanel()->geometry(), false);
+  if (status_->MessagesPanel()->isVisible()) g_.Layout.MessagesPanel = PlacementOf(status_->MessagesPanel()->geometry(), false);
+  if (info_->isVisible()) g_.Layout.InfoPanel = PlacementOf(info_->geometry(), false);
 }
 
 void TMainWindow::RestorePlacements() {
@@ -129,9 +131,9 @@ void TMainWindow::ApplyPanelSizes() {
     splitter->setSizes(keptFirst ? QList<int>{kept, other} : QList<int>{other, kept});
   };
   if (const auto& tree = g_.Layout.TabPanel; tree) place(SpltCol, Width(*tree), true);
-  if (const auto& messages = g_.Layout.MessagesPanel; messages && panMessages->isVisible())
+  if (const auto& messages = g_.Layout.MessagesPanel; messages && status_->MessagesPanel()->isVisible())
     place(spltMsgs, Height(*messages), false);
-  if (const auto& info = g_.Layout.InfoPanel; info && panInfo->isVisible()) place(spltInfo, Height(*info), false);
+  if (const auto& info = g_.Layout.InfoPanel; info && info_->isVisible()) place(spltInfo, Height(*info), false);
 }
 
 void TMainWindow::showEvent(QShowEvent* event) {

@@ -46,6 +46,8 @@
 #include "ui/LibraryViews.h"
 #include "ui/Text.h"
 #include "ui/WindowHost.h"
+#include "ui/VolumeBrowser.h"
+#include "ui/CollectionsPane.h"
 
 namespace tw {
 
@@ -115,7 +117,7 @@ bool TMainWindow::RunBusy(TWork work, TDone done, const std::function<void()>& b
   std::function<void(const QModelIndex&)> walk = [&](const QModelIndex& parent) {
     for (int row = 0; row < treeModel_->rowCount(parent); ++row) {
       const QModelIndex child = treeModel_->index(row, 0, parent);
-      if (tvNodes->isExpanded(child)) {
+      if (volumes_->Tree()->isExpanded(child)) {
         expanded.append(NodePath(treeModel_->Node(child)));
         walk(child);
       }
@@ -133,7 +135,7 @@ bool TMainWindow::RunBusy(TWork work, TDone done, const std::function<void()>& b
     TLibObj& now = Library();
     for (const QStringList& path : expanded)
       if (TFolderNode* node = NodeAt(now, path); node && NodePath(node) == path)
-        tvNodes->expand(treeModel_->IndexOf(node));
+        volumes_->Tree()->expand(treeModel_->IndexOf(node));
     if (!SelectedFolderNode() && !selected.isEmpty()) SelectFolderNode(NodeAt(now, selected));
   }, false);
 }
@@ -167,12 +169,12 @@ void TMainWindow::ReplaceWithEmptyLibrary(bool confirm, const char* questionKey)
   ClearViews(true);
   g_.Document.Reset(true);
   AttachLibrary();
-  sb_main->SetText(0, Q(Library().FileName));
-  for (TBar* bar : {sb_tree, sb, sb_colL}) {
+  status_->MainBar()->SetText(0, Q(Library().FileName));
+  for (TBar* bar : {volumes_->TreeBar(), volumes_->ListBar(), collections_->CountBar()}) {
     bar->SetText(0, {});
     bar->SetText(1, {});
   }
-  for (TBar* bar : {sb_fp, sb_loc, sb_colH}) bar->SetText(0, {});
+  for (TBar* bar : {volumes_->PathBar(), volumes_->LocationBar(), collections_->HeadBar()}) bar->SetText(0, {});
 }
 
 void TMainWindow::AttachLibrary() {
@@ -260,11 +262,11 @@ void TMainWindow::LoadFile(const std::string& given, bool merge, bool confirm, b
 }
 
 void TMainWindow::AfterLoad(const TOperationRunner::TOutcome&, const std::string&, bool merge) {
-  sb_main->SetText(0, Q(Library().FileName));
+  status_->MainBar()->SetText(0, Q(Library().FileName));
   UpdateTitle();
-  sb_tree->SetText(0, Q(Format(g_.GetText("infoVol"), {std::to_string(Library().VolumeCount)})));
+  volumes_->TreeBar()->SetText(0, Q(Format(g_.GetText("infoVol"), {std::to_string(Library().VolumeCount)})));
   if (!SelectedFolderNode()) SelectFolderNode(Library().Folders.GetFirstNode());
-  if (merge) tvNodes->setFocus();
+  if (merge) volumes_->Tree()->setFocus();
 }
 
 void TMainWindow::OpenLibrary(const QString& file, bool reopen) {
@@ -301,7 +303,7 @@ bool TMainWindow::SaveTo(const std::string& file) {
       [this, &ok, saved](const TOperationRunner::TOutcome& outcome) {
         ok = outcome.Error.empty() && !outcome.Canceled;
         if (ok) Library().ApplySave(saved->Saved);
-        sb_main->SetText(0, Q(Library().FileName));
+        status_->MainBar()->SetText(0, Q(Library().FileName));
         UpdateTitle();
       });
   if (!started) return false;
@@ -395,7 +397,7 @@ void TMainWindow::RebuildReopenMenu() {
       if (Idle()) OpenLibrary(path, true);
     });
   }
-  menu->menuAction()->setEnabled(!menu->actions().isEmpty() && !g_.Progress.Running());
+  EnableCommands({"miReopen"}, !menu->actions().isEmpty() && !g_.Progress.Running());
 }
 
 void TMainWindow::RebuildFavoritesMenu() {

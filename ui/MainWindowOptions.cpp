@@ -8,6 +8,7 @@
 #include "ui/MainWindow.h"
 #include "ui/OptionsDialog.h"
 #include "ui/TagListEditor.h"
+#include "ui/CollectionsPane.h"
 
 namespace tw {
 
@@ -47,7 +48,7 @@ void TMainWindow::EditOptions() {
   // next save, and the menu is built from the favorites in memory.
   RebuildFavoritesMenu();
   pictures_.LoadCollectionImages();
-  tvCol->viewport()->update();
+  collections_->Tree()->viewport()->update();
 }
 
 void TMainWindow::EditTags() {

@@ -9,6 +9,7 @@
 #include "ui/MainWindow.h"
 #include "ui/PropertiesDialog.h"
 #include "ui/TextEditor.h"
+#include "ui/VolumeBrowser.h"
 
 namespace tw {
 
@@ -33,7 +34,7 @@ TfrmProperties& TMainWindow::PropertiesDialog() {
 
 void TMainWindow::FileProperties(bool open) {
   if (SelectedItems().empty()) return;
-  QItemSelectionModel* rows = lvDetails->selectionModel();
+  QItemSelectionModel* rows = volumes_->Details()->selectionModel();
   const QModelIndex current = rows->currentIndex();
   int row = -1;
   if (current.isValid() && rows->isSelected(current)) {
@@ -73,7 +74,7 @@ void TMainWindow::ShowProperties(int page, bool libraryOnly, int row) {
   }
   FillList();
   if (row >= 0 && row < listModel_->rowCount())
-    lvDetails->selectionModel()->setCurrentIndex(listModel_->index(row, 0),
+    volumes_->Details()->selectionModel()->setCurrentIndex(listModel_->index(row, 0),
                                                  QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 

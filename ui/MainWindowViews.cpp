@@ -45,27 +45,30 @@
 #include "ui/LibraryViews.h"
 #include "ui/Text.h"
 #include "ui/WindowHost.h"
+#include "ui/VolumeBrowser.h"
+#include "ui/CollectionsPane.h"
+#include "ui/InfoPanel.h"
 
 namespace tw {
 
 // --- volume tree and file list ---
 
 TFolderNode* TMainWindow::SelectedFolderNode() const {
-  const QModelIndex current = tvNodes->selectionModel()->currentIndex();
-  if (current.isValid() && tvNodes->selectionModel()->isSelected(current)) return treeModel_->Node(current);
-  const QModelIndexList rows = tvNodes->selectionModel()->selectedRows();
+  const QModelIndex current = volumes_->Tree()->selectionModel()->currentIndex();
+  if (current.isValid() && volumes_->Tree()->selectionModel()->isSelected(current)) return treeModel_->Node(current);
+  const QModelIndexList rows = volumes_->Tree()->selectionModel()->selectedRows();
   return rows.isEmpty() ? nullptr : treeModel_->Node(rows.first());
 }
 
 std::vector<TFolderNode*> TMainWindow::SelectedFolderNodes() const {
   std::vector<TFolderNode*> nodes;
-  for (const QModelIndex& index : tvNodes->selectionModel()->selectedRows()) nodes.push_back(treeModel_->Node(index));
+  for (const QModelIndex& index : volumes_->Tree()->selectionModel()->selectedRows()) nodes.push_back(treeModel_->Node(index));
   return nodes;
 }
 
 std::vector<TLibFolderItem*> TMainWindow::SelectedItems() const {
   std::vector<TLibFolderItem*> items;
-  QModelIndexList rows = lvDetails->selectionModel()->selectedRows();
+  QModelIndexList rows = volumes_->Details()->selectionModel()->selectedRows();
   std::sort(rows.begin(), rows.end(), [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
   for (const QModelIndex& index : rows) items.push_back(listModel_->Item(index.row()));
   return items;
@@ -82,23 +85,23 @@ std::vector<TLibFolderItem*> TMainWindow::ListItems() const {
 void TMainWindow::SelectFolderNode(TFolderNode* node) {
   const QModelIndex index = treeModel_->IndexOf(node);
   if (!index.isValid()) {
-    tvNodes->selectionModel()->clearSelection();
-    tvNodes->selectionModel()->setCurrentIndex({}, QItemSelectionModel::NoUpdate);
+    volumes_->Tree()->selectionModel()->clearSelection();
+    volumes_->Tree()->selectionModel()->setCurrentIndex({}, QItemSelectionModel::NoUpdate);
     OnTreeSelectionChanged();
     return;
   }
-  tvNodes->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
-  tvNodes->scrollTo(index);
+  volumes_->Tree()->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+  volumes_->Tree()->scrollTo(index);
 }
 
 void TMainWindow::OnTreeSelectionChanged() {
   // Only siblings are selected together.
-  const QModelIndex current = tvNodes->selectionModel()->currentIndex();
+  const QModelIndex current = volumes_->Tree()->selectionModel()->currentIndex();
   QItemSelection strays;
-  for (const QModelIndex& index : tvNodes->selectionModel()->selectedRows())
+  for (const QModelIndex& index : volumes_->Tree()->selectionModel()->selectedRows())
     if (current.isValid() && index.parent() != current.parent()) strays.select(index, index);
   if (!strays.isEmpty()) {
-    tvNodes->selectionModel()->select(strays, QItemSelectionModel::Deselect);
+    volumes_->Tree()->selectionModel()->select(strays, QItemSelectionModel::Deselect);
     return;
   }
   FillList();
@@ -114,20 +117,20 @@ void TMainWindow::FillList() {
   }
   listModel_->SetFolder(folder);
   if (Command("miAutoResizeColumns")->isChecked()) {
-    for (int c = 0; c < TFileListModel::ColumnCount; ++c) lvDetails->resizeColumnToContents(c);
+    for (int c = 0; c < TFileListModel::ColumnCount; ++c) volumes_->Details()->resizeColumnToContents(c);
   } else if (fitColumnsOnce_ && folder->Items.Count() > 0) {
     // Before any widths were kept, the first list shown widens the columns
     // its texts would not fit.
     fitColumnsOnce_ = false;
-    WidenColumnsToContents(*lvDetails, TFileListModel::ColumnCount);
-    YieldWidthToFit(*lvDetails, TFileListModel::ColDate, {TFileListModel::ColName}, 120);
+    WidenColumnsToContents(*volumes_->Details(), TFileListModel::ColumnCount);
+    YieldWidthToFit(*volumes_->Details(), TFileListModel::ColDate, {TFileListModel::ColName}, 120);
   } else if (folder->Items.Count() > 0) {
     // Every list shown widens the columns up to Date where their texts would
     // be cut; a long name gives width back so that Size and Date stay in sight.
     // Name never ends narrower than it was left.
-    const int nameWidth = lvDetails->columnWidth(TFileListModel::ColName);
-    WidenColumnsToContents(*lvDetails, TFileListModel::ColDate + 1);
-    YieldWidthToFit(*lvDetails, TFileListModel::ColDate, {TFileListModel::ColName}, nameWidth);
+    const int nameWidth = volumes_->Details()->columnWidth(TFileListModel::ColName);
+    WidenColumnsToContents(*volumes_->Details(), TFileListModel::ColDate + 1);
+    YieldWidthToFit(*volumes_->Details(), TFileListModel::ColDate, {TFileListModel::ColName}, nameWidth);
   }
   UpdateFolderBars();
   UpdateInfoPanel();
@@ -141,32 +144,32 @@ void TMainWindow::UpdateFolderBars() {
   const TTextFormat format = g_.TextFormat();
   auto size = [&](int64_t bytes) { return FormatSize(g_.Options.SizeUnit, static_cast<double>(bytes), format); };
   TLibObj& lib = Library();
-  sb_loc->SetText(0, Q(folder->GetVolume()->Location));
-  sb_fp->SetText(0, Q(folder->GetDisplayPath()));
-  sb->SetText(0, Q(Format(g_.GetText("infoFiles"), {std::to_string(folder->Items.Count())})));
-  sb->SetText(1, Q(Format(g_.GetText("infoSize"), {size(folder->GetListedSize())})));
-  sb_main->SetText(0, Q(lib.FileName));
-  sb_tree->SetText(0, Q(Format(g_.GetText("infoVol"), {std::to_string(lib.VolumeCount)})));
-  sb_tree->SetText(1, Q(Format(g_.GetText("infoSize"), {size(folder->GetSize())})));
-  sb_colL->SetText(0, Q(Format(g_.GetText("infoItems"), {std::to_string(lib.Collections.Count())})));
-  sb_colL->SetText(1, sb_tree->Text(1));
+  volumes_->LocationBar()->SetText(0, Q(folder->GetVolume()->Location));
+  volumes_->PathBar()->SetText(0, Q(folder->GetDisplayPath()));
+  volumes_->ListBar()->SetText(0, Q(Format(g_.GetText("infoFiles"), {std::to_string(folder->Items.Count())})));
+  volumes_->ListBar()->SetText(1, Q(Format(g_.GetText("infoSize"), {size(folder->GetListedSize())})));
+  status_->MainBar()->SetText(0, Q(lib.FileName));
+  volumes_->TreeBar()->SetText(0, Q(Format(g_.GetText("infoVol"), {std::to_string(lib.VolumeCount)})));
+  volumes_->TreeBar()->SetText(1, Q(Format(g_.GetText("infoSize"), {size(folder->GetSize())})));
+  collections_->CountBar()->SetText(0, Q(Format(g_.GetText("infoItems"), {std::to_string(lib.Collections.Count())})));
+  collections_->CountBar()->SetText(1, volumes_->TreeBar()->Text(1));
 }
 
 void TMainWindow::UpdateInfoPanel() {
   try {
     const std::vector<TLibFolderItem*> items = SelectedItems();
     TLibFolderItem* item = nullptr;
-    const QModelIndex current = lvDetails->selectionModel()->currentIndex();
-    if (current.isValid() && lvDetails->selectionModel()->isSelected(current)) item = listModel_->Item(current.row());
+    const QModelIndex current = volumes_->Details()->selectionModel()->currentIndex();
+    if (current.isValid() && volumes_->Details()->selectionModel()->isSelected(current)) item = listModel_->Item(current.row());
     else if (!items.empty()) item = items.front();
     if (item) {
-      infolblCat->setText(Q(Format(g_.GetText("InfoCat"), {item->Category})));
-      infolblLoc->setText(Q(Format(g_.GetText("InfoLoc"), {item->Folder ? item->Folder->Location : std::string()})));
-      infomemo->setPlainText(Q(item->Comments));
+      info_->CategoryLabel()->setText(Q(Format(g_.GetText("InfoCat"), {item->Category})));
+      info_->LocationLabel()->setText(Q(Format(g_.GetText("InfoLoc"), {item->Folder ? item->Folder->Location : std::string()})));
+      info_->Memo()->setPlainText(Q(item->Comments));
       std::vector<std::string> display;
       TTagInfo::TagsToCaptions(item->TagInfo.Tags, display, g_.Lists.TagsList.Items());
-      infovle->setRowCount(0);
-      infovle->setRowCount(static_cast<int>(display.size()));
+      info_->Tags()->setRowCount(0);
+      info_->Tags()->setRowCount(static_cast<int>(display.size()));
       for (int row = 0; row < static_cast<int>(display.size()); ++row) {
         const std::string& line = display[static_cast<size_t>(row)];
         const size_t eq = line.find('=');
@@ -181,35 +184,35 @@ void TMainWindow::UpdateInfoPanel() {
         } else if (key.empty()) {
           key = tag.substr(0, tag.find('='));
         }
-        infovle->setItem(row, 0, new QTableWidgetItem(Q(key)));
-        infovle->setItem(row, 1, new QTableWidgetItem(Q(value)));
+        info_->Tags()->setItem(row, 0, new QTableWidgetItem(Q(key)));
+        info_->Tags()->setItem(row, 1, new QTableWidgetItem(Q(value)));
       }
       return;
     }
     // Folders carry no tags: the grid must not keep the last file's.
-    infovle->setRowCount(0);
+    info_->Tags()->setRowCount(0);
     if (TFolderNode* node = SelectedFolderNode(); node && node->Data()) {
       const TLibFolder* folder = node->Data();
-      infolblCat->setText(Q(Format(g_.GetText("InfoCat"), {folder->Category})));
-      infolblLoc->setText(Q(Format(g_.GetText("InfoLoc"), {folder->Location})));
-      infomemo->setPlainText(Q(folder->Comments));
+      info_->CategoryLabel()->setText(Q(Format(g_.GetText("InfoCat"), {folder->Category})));
+      info_->LocationLabel()->setText(Q(Format(g_.GetText("InfoLoc"), {folder->Location})));
+      info_->Memo()->setPlainText(Q(folder->Comments));
       return;
     }
     // Nothing selected (a new or another library): nothing of the old one stays.
-    infolblCat->clear();
-    infolblLoc->clear();
-    infomemo->clear();
+    info_->CategoryLabel()->clear();
+    info_->LocationLabel()->clear();
+    info_->Memo()->clear();
   } catch (...) {
-    infolblCat->clear();
-    infolblLoc->clear();
-    infomemo->clear();
-    infovle->setRowCount(0);
+    info_->CategoryLabel()->clear();
+    info_->LocationLabel()->clear();
+    info_->Memo()->clear();
+    info_->Tags()->setRowCount(0);
   }
 }
 
 void TMainWindow::OnListCurrentChanged() {
-  const QModelIndex current = lvDetails->selectionModel()->currentIndex();
-  if (current.isValid() && lvDetails->selectionModel()->isSelected(current)) {
+  const QModelIndex current = volumes_->Details()->selectionModel()->currentIndex();
+  if (current.isValid() && volumes_->Details()->selectionModel()->isSelected(current)) {
     TLibFolderItem* item = listModel_->Item(current.row());
     if (item->ColNode) SelectCollectionNode(item->ColNode);
   }
@@ -219,8 +222,8 @@ void TMainWindow::OnListCurrentChanged() {
 TLibFolderItem* TMainWindow::CurrentItem() const {
   const std::vector<TLibFolderItem*> items = SelectedItems();
   if (items.empty()) return nullptr;
-  const QModelIndex current = lvDetails->selectionModel()->currentIndex();
-  return current.isValid() && lvDetails->selectionModel()->isSelected(current) ? listModel_->Item(current.row())
+  const QModelIndex current = volumes_->Details()->selectionModel()->currentIndex();
+  return current.isValid() && volumes_->Details()->selectionModel()->isSelected(current) ? listModel_->Item(current.row())
                                                                                 : items.front();
 }
 
@@ -233,7 +236,7 @@ void TMainWindow::LocateEntry(TLibFolderItem* item) {
     return;
   }
   SelectFolderNode(folder->Node);
-  QItemSelectionModel* rows = lvDetails->selectionModel();
+  QItemSelectionModel* rows = volumes_->Details()->selectionModel();
   rows->clearSelection();
   const int row = listModel_->RowOf(item);
   if (row < 0) return;
@@ -256,14 +259,14 @@ void TMainWindow::OpenSelectedRow() {
 void TMainWindow::DeleteSelected() {
   TLibObj& lib = Library();
   QWidget* focus = QApplication::focusWidget();
-  if (focus == tvCol) {
+  if (focus == collections_->Tree()) {
     DeleteCollectionItems();
     return;
   }
   const std::vector<TFolderNode*> nodes = SelectedFolderNodes();
   const std::vector<TLibFolderItem*> items = SelectedItems();
   if (nodes.empty() && items.empty()) return;
-  if (focus == tvNodes && !nodes.empty()) {
+  if (focus == volumes_->Tree() && !nodes.empty()) {
     std::vector<std::string> captions;
     for (TFolderNode* n : nodes) captions.push_back(n->Text);
     const std::string names = JoinList(captions, "; ");
@@ -279,7 +282,7 @@ void TMainWindow::DeleteSelected() {
         if (folder->Parent)
           if (TLibFolderItem* entry = folder->Parent->Items.Find(n->Text)) lib.DeleteItem(entry);
       }
-      tvNodes->selectionModel()->clearSelection();
+      volumes_->Tree()->selectionModel()->clearSelection();
       for (TFolderNode* n : nodes) lib.DeleteFolderNode(n);
       listModel_->SetFolder(nullptr);
       g_.AddMessage(Format(g_.GetText("msgsNodeDel"), {names}));
@@ -296,7 +299,7 @@ void TMainWindow::DeleteSelected() {
       TLibFolder* folder = listModel_->Folder();
       std::vector<std::string> captions;
       for (TLibFolderItem* item : items) captions.push_back(item->Name);
-      lvDetails->selectionModel()->clearSelection();
+      volumes_->Details()->selectionModel()->clearSelection();
       for (const std::string& caption : captions) {
         TLibFolderItem* entry = folder->Items.Find(caption);
         if (!entry) continue;
@@ -319,7 +322,7 @@ void TMainWindow::RefreshView() {
     const std::string status = Format(g_.GetText("msgsRefreshing"), {node->Text});
     g_.Progress.ShowStatus(status, status, true);
   }
-  tvNodes->viewport()->update();
+  volumes_->Tree()->viewport()->update();
   ListView()->viewport()->update();
   if (node) {
     FillList();
@@ -332,7 +335,7 @@ void TMainWindow::OpenRealSource() {
   std::string path;
   const std::vector<TLibFolderItem*> items = SelectedItems();
   if (focus == ListView() && !items.empty()) path = items.front()->GetItemSourcePath();
-  else if (focus == tvNodes && SelectedFolderNode()) path = SelectedFolderNode()->Data()->GetSourcePath();
+  else if (focus == volumes_->Tree() && SelectedFolderNode()) path = SelectedFolderNode()->Data()->GetSourcePath();
   else return;
   // The desktop's default handler; a failure is not reported.
   QDesktopServices::openUrl(QUrl::fromLocalFile(Q(path)));
@@ -346,7 +349,7 @@ void TMainWindow::SelectAllRows() {
 void TMainWindow::InvertSelection() {
   QItemSelection all(listModel_->index(0, 0), listModel_->index(listModel_->rowCount() - 1, TFileListModel::ColumnCount - 1));
   if (listModel_->rowCount() == 0) return;
-  lvDetails->selectionModel()->select(all, QItemSelectionModel::Toggle | QItemSelectionModel::Rows);
+  volumes_->Details()->selectionModel()->select(all, QItemSelectionModel::Toggle | QItemSelectionModel::Rows);
 }
 
 void TMainWindow::SetViewStyle(int style) {
@@ -355,23 +358,23 @@ void TMainWindow::SetViewStyle(int style) {
     if (QAction* a = Command(prefix + "View" + QString::number(style))) a->setChecked(true);
   const bool hadFocus = ListView()->hasFocus();
   if (style == 3) {
-    lv->setCurrentWidget(lvDetails);
+    volumes_->ListStack()->setCurrentWidget(volumes_->Details());
   } else {
-    lvIcons->setViewMode(style == 0 ? QListView::IconMode : QListView::ListMode);
-    lvIcons->setFlow(style == 1 ? QListView::LeftToRight : QListView::TopToBottom);
-    lvIcons->setWrapping(true);
-    lvIcons->setResizeMode(QListView::Adjust);
+    volumes_->Icons()->setViewMode(style == 0 ? QListView::IconMode : QListView::ListMode);
+    volumes_->Icons()->setFlow(style == 1 ? QListView::LeftToRight : QListView::TopToBottom);
+    volumes_->Icons()->setWrapping(true);
+    volumes_->Icons()->setResizeMode(QListView::Adjust);
     const int extent = style == 0 ? QWidget::style()->pixelMetric(QStyle::PM_LargeIconSize) : QWidget::style()->pixelMetric(QStyle::PM_SmallIconSize);
-    lvIcons->setIconSize(QSize(extent, extent));
+    volumes_->Icons()->setIconSize(QSize(extent, extent));
     // Large icons wrap their names over up to three lines below the picture.
-    lvIcons->setWordWrap(style == 0);
+    volumes_->Icons()->setWordWrap(style == 0);
     // Each name gets the width it needs (a uniform size is taken from one
     // item and cuts the longer names).
-    lvIcons->setUniformItemSizes(false);
-    lvIcons->setTextElideMode(Qt::ElideMiddle);
-    if (style == 0) lvIcons->setGridSize(QSize(fontMetrics().averageCharWidth() * 16, extent + fontMetrics().height() * 3 + 8));
-    else lvIcons->setGridSize({});
-    lv->setCurrentWidget(lvIcons);
+    volumes_->Icons()->setUniformItemSizes(false);
+    volumes_->Icons()->setTextElideMode(Qt::ElideMiddle);
+    if (style == 0) volumes_->Icons()->setGridSize(QSize(fontMetrics().averageCharWidth() * 16, extent + fontMetrics().height() * 3 + 8));
+    else volumes_->Icons()->setGridSize({});
+    volumes_->ListStack()->setCurrentWidget(volumes_->Icons());
   }
   if (hadFocus) ListView()->setFocus();
 }
@@ -383,16 +386,16 @@ void TMainWindow::ArrangeBy(int column) {
 }
 
 void TMainWindow::ExpandNode(int how) {
-  const QModelIndex index = tvNodes->selectionModel()->currentIndex();
+  const QModelIndex index = volumes_->Tree()->selectionModel()->currentIndex();
   if (!index.isValid()) return;
   switch (how) {
-    case 0: tvNodes->expand(index); break;
-    case 1: tvNodes->collapse(index); break;
-    case 2: tvNodes->expandRecursively(index); break;
+    case 0: volumes_->Tree()->expand(index); break;
+    case 1: volumes_->Tree()->collapse(index); break;
+    case 2: volumes_->Tree()->expandRecursively(index); break;
     default: {
       std::function<void(const QModelIndex&)> collapse = [&](const QModelIndex& parent) {
         for (int row = 0; row < treeModel_->rowCount(parent); ++row) collapse(treeModel_->index(row, 0, parent));
-        tvNodes->collapse(parent);
+        volumes_->Tree()->collapse(parent);
       };
       collapse(index);
     }
@@ -416,7 +419,7 @@ void TMainWindow::RenameVolume(TFolderNode* node, const QString& text) {
 
 void TMainWindow::SetAutoResizeColumns(bool on) {
   if (on) {
-    for (int c = 0; c < TFileListModel::ColumnCount; ++c) lvDetails->resizeColumnToContents(c);
+    for (int c = 0; c < TFileListModel::ColumnCount; ++c) volumes_->Details()->resizeColumnToContents(c);
     return;
   }
   ReadColumnWidths();
@@ -426,7 +429,7 @@ void TMainWindow::ReadColumnWidths() {
   for (int c = 0; c < TFileListModel::ColumnCount; ++c) {
     const size_t i = static_cast<size_t>(c);
     int width = i < g_.Layout.ColumnWidths.size() && g_.Layout.ColumnWidths[i] > 0 ? g_.Layout.ColumnWidths[i] : (c ? 50 : 200);
-    lvDetails->setColumnWidth(c, width);
+    volumes_->Details()->setColumnWidth(c, width);
   }
 }
 

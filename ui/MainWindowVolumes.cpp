@@ -20,6 +20,7 @@
 #include "ui/TextEditor.h"
 #include "ui/UpdateDialog.h"
 #include "ui/WindowHost.h"
+#include "ui/VolumeBrowser.h"
 
 namespace tw {
 namespace {
@@ -136,7 +137,7 @@ bool TMainWindow::StartAddVolume(const TAddVolumeRequest& request, int64_t total
 // --- update ---
 
 void TMainWindow::UpdateVolumeCommand() {
-  if (!Idle() || QApplication::focusWidget() != tvNodes) return;
+  if (!Idle() || QApplication::focusWidget() != volumes_->Tree()) return;
   TFolderNode* node = SelectedFolderNode();
   if (!node || !node->Data()) return;
   TLibObj& lib = Library();
@@ -167,7 +168,7 @@ void TMainWindow::UpdateVolumeCommand() {
         Library().Modified = true;
         FillList();
         activateWindow();
-        tvNodes->setFocus();
+        volumes_->Tree()->setFocus();
       });
 }
 

@@ -675,7 +675,7 @@ void TfrmSearch::ShowProperties(QTreeView* list) {
   TLibFolderItem* item = row->Item;
   main_.LocateEntry(item);
   if (item->IsFolder) {
-    main_.tvNodes->setFocus();
+    main_.FocusVolumeTree();
     main_.TreeProperties();
   } else {
     main_.ListView()->setFocus();
@@ -786,6 +786,16 @@ void TfrmSearch::keyPressEvent(QKeyEvent* event) {
     return;
   }
   QDialog::keyPressEvent(event);
+}
+
+bool TfrmSearch::event(QEvent* event) {
+  // Escape is this window's own key (it stops the search, else hides the
+  // window), never another window's shortcut.
+  if (event->type() == QEvent::ShortcutOverride && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+    event->accept();
+    return true;
+  }
+  return QDialog::event(event);
 }
 
 bool TfrmSearch::eventFilter(QObject* watched, QEvent* event) {

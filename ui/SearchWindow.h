@@ -132,6 +132,7 @@ class TfrmSearch : public QDialog {
   void done(int result) override;
   void keyPressEvent(QKeyEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  bool event(QEvent* event) override;
 
  private:
   void BuildCommands();

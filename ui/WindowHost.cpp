@@ -12,8 +12,10 @@
 #include <QTreeView>
 #include <QStackedWidget>
 
+#include "ui/CollectionsPane.h"
 #include "ui/MainWindow.h"
 #include "ui/Text.h"
+#include "ui/VolumeBrowser.h"
 
 namespace tw {
 
@@ -27,40 +29,38 @@ TWindowHost::TWindowHost() {
 void TWindowHost::Attach(TMainWindow* window) { window_ = window; }
 
 void TWindowHost::ShowProgress(bool visible) {
-  if (window_) window_->infoPan->setVisible(visible);
+  if (window_) window_->status_->ShowProgress(visible);
 }
 
 void TWindowHost::SetProgressCaption(const std::string& caption) {
-  if (window_) window_->lblPB->setText(Q(caption));
+  if (window_) window_->status_->SetProgressCaption(Q(caption));
 }
 
 void TWindowHost::SetProgressRange(int32_t maximum) {
-  if (window_) window_->pb->setRange(0, maximum > 0 ? maximum : 0);
+  if (window_) window_->status_->SetProgressRange(maximum);
 }
 
 void TWindowHost::SetProgressPosition(int32_t position) {
-  if (window_ && window_->pb->maximum() > 0) window_->pb->setValue(std::min(position, window_->pb->maximum()));
+  if (window_) window_->status_->SetProgressPosition(position);
 }
 
-namespace {
-TBar* BarOf(TMainWindow* w, TStatusBar bar) {
+TBar* TWindowHost::BarOf(TStatusBar bar) const {
   switch (bar) {
-    case TStatusBar::Main: return w->sb_main;
-    case TStatusBar::Volumes: return w->sb_tree;
-    case TStatusBar::Collections: return w->sb_colL;
+    case TStatusBar::Main: return window_->status_->MainBar();
+    case TStatusBar::Volumes: return window_->volumes_->TreeBar();
+    case TStatusBar::Collections: return window_->collections_->CountBar();
   }
   return nullptr;
 }
-}  // namespace
 
 void TWindowHost::SetStatusText(TStatusBar bar, int panel, const std::string& text) {
   if (!window_) return;
-  if (TBar* b = BarOf(window_, bar)) b->SetText(panel, Q(text));
+  if (TBar* b = BarOf(bar)) b->SetText(panel, Q(text));
 }
 
 std::string TWindowHost::StatusText(TStatusBar bar, int panel) const {
   if (!window_) return {};
-  TBar* b = BarOf(window_, bar);
+  TBar* b = BarOf(bar);
   return b ? S(b->Text(panel)) : std::string();
 }
 
@@ -71,10 +71,8 @@ void TWindowHost::AppendLog(const std::string& line) {
 
 void TWindowHost::FlushLog() {
   if (!window_ || pendingLog_.isEmpty()) return;
-  window_->msgs->appendPlainText(pendingLog_.join(QLatin1Char('\n')));
+  window_->status_->AppendMessages(pendingLog_.join(QLatin1Char('\n')));
   pendingLog_.clear();
-  QScrollBar* bar = window_->msgs->verticalScrollBar();
-  bar->setValue(bar->maximum());
 }
 
 TMsgAnswer TWindowHost::Ask(const std::string& text, TMsgButtons buttons, TMsgKind kind) {
@@ -119,19 +117,16 @@ void TWindowHost::ShowMessage(const std::string& text, TMsgKind kind) {
 
 void TWindowHost::EnableCommands(const std::vector<std::string>& names, bool enabled) {
   if (!window_) return;
-  for (const auto& name : names) {
-    const QString key = Q(name);
-    if (window_->Unavailable(key)) continue;
-    if (QAction* action = window_->Command(key)) action->setEnabled(enabled);
-    else if (QMenu* menu = window_->Menu(key)) menu->menuAction()->setEnabled(enabled);
-  }
+  QStringList keys;
+  for (const auto& name : names) keys.append(Q(name));
+  window_->EnableCommands(keys, enabled);
 }
 
 void TWindowHost::EnableViews(bool enabled) {
   if (!window_ || (!enabled && window_->ViewsStayEnabled())) return;
-  window_->tvNodes->setEnabled(enabled);
-  window_->tvCol->setEnabled(enabled);
-  window_->lv->setEnabled(enabled);
+  window_->volumes_->Tree()->setEnabled(enabled);
+  window_->collections_->Tree()->setEnabled(enabled);
+  window_->volumes_->ListStack()->setEnabled(enabled);
 }
 
 int TWindowHost::MenuEntryCount(const std::string& menu) const {

@@ -16,6 +16,7 @@
 namespace tw {
 
 class TMainWindow;
+class TBar;
 
 class TWindowHost : public THost {
  public:
@@ -46,6 +47,8 @@ class TWindowHost : public THost {
   bool Quiet = false;  // no beep
 
  private:
+  // The window's bar that shows `bar`; only with a window attached.
+  TBar* BarOf(TStatusBar bar) const;
   TMainWindow* window_ = nullptr;
   QStringList pendingLog_;
   QTimer logTimer_;

@@ -100,7 +100,7 @@ TFolderNode* FolderNode(TLibObj& lib, const QString& caption) {
 // Selects collection nodes by caption; the last one is the current one.
 void SelectCollections(TMainWindow& w, const QStringList& captions) {
   auto* model = w.CollectionModel();
-  QItemSelectionModel* selection = w.tvCol->selectionModel();
+  QItemSelectionModel* selection = Part<QTreeView>(w, "tvCol")->selectionModel();
   selection->clearSelection();
   for (const QString& caption : captions)
     selection->setCurrentIndex(model->IndexOf(ColNode(w.Library(), caption)),
@@ -113,7 +113,7 @@ QString SelectedCaption(TMainWindow& w) {
 }
 
 int ListRow(TMainWindow& w, const QString& name) {
-  QAbstractItemModel* list = w.lvDetails->model();
+  QAbstractItemModel* list = Part<QTreeView>(w, "lvDetails")->model();
   for (int row = 0; row < list->rowCount(); ++row)
     if (list->index(row, 0).data().toString() == name) return row;
   return -1;
@@ -122,8 +122,8 @@ int ListRow(TMainWindow& w, const QString& name) {
 // What dragging these volume-tree nodes or file-list rows would carry: the
 // nodes or rows are selected in this order, the first one current.
 std::unique_ptr<QMimeData> DragFromTree(TMainWindow& w, const QStringList& captions) {
-  auto* tree = static_cast<TFolderTreeModel*>(w.tvNodes->model());
-  QItemSelectionModel* selection = w.tvNodes->selectionModel();
+  auto* tree = static_cast<TFolderTreeModel*>(Part<QTreeView>(w, "tvNodes")->model());
+  QItemSelectionModel* selection = Part<QTreeView>(w, "tvNodes")->selectionModel();
   // The current node first: the tree keeps only its siblings selected.
   selection->setCurrentIndex(tree->IndexOf(FolderNode(w.Library(), captions.first())),
                              QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
@@ -134,8 +134,8 @@ std::unique_ptr<QMimeData> DragFromTree(TMainWindow& w, const QStringList& capti
 
 std::unique_ptr<QMimeData> DragFromList(TMainWindow& w, const QStringList& names) {
   w.SelectFolderNode(w.Library().Folders.Top(0));
-  QAbstractItemModel* list = w.lvDetails->model();
-  QItemSelectionModel* selection = w.lvDetails->selectionModel();
+  QAbstractItemModel* list = Part<QTreeView>(w, "lvDetails")->model();
+  QItemSelectionModel* selection = Part<QTreeView>(w, "lvDetails")->selectionModel();
   selection->clearSelection();
   for (const QString& name : names)
     selection->select(list->index(ListRow(w, name), 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
@@ -252,7 +252,7 @@ void CollectionsTest::DropsMakeLinks() {
   QFETCH(QList<int>, kinds);
   TWindowFixture f;
   TMainWindow& w = *f.window;
-  QAbstractItemModelTester tester(w.tvCol->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+  QAbstractItemModelTester tester(Part<QTreeView>(w, "tvCol")->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
   TLibObj& lib = w.Library();
   AddSample(lib);
   Build(lib, before);
@@ -262,7 +262,7 @@ void CollectionsTest::DropsMakeLinks() {
   const QModelIndex onto = target.isEmpty() ? QModelIndex() : model->IndexOf(ColNode(lib, target));
   QCOMPARE(model->canDropMimeData(mime.get(), Qt::CopyAction, -1, -1, onto), accepted);
   QCOMPARE(model->dropMimeData(mime.get(), Qt::CopyAction, -1, -1, onto), accepted);
-  w.tvCol->expandAll();
+  Part<QTreeView>(w, "tvCol")->expandAll();
   QCOMPARE(Shape(model), after);
   QCOMPARE(lib.Modified, accepted);
   if (!accepted) return;
@@ -290,19 +290,19 @@ void CollectionsTest::DropsMakeLinks() {
     QCOMPARE(w.SelectedFolderNodes().size(), size_t(1));
     QCOMPARE(Q(w.SelectedFolderNode()->Text), dragged.first());
   }
-  QCOMPARE(w.sb_colL->Text(0), QString("Items: %1").arg(lib.Collections.Count()));
+  QCOMPARE(Part<TBar>(w, "sb_colL")->Text(0), QString("Items: %1").arg(lib.Collections.Count()));
 }
 
 void CollectionsTest::DropsWithForeignContentDoNothing() {
   TWindowFixture f;
   TMainWindow& w = *f.window;
-  QAbstractItemModelTester tester(w.tvCol->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+  QAbstractItemModelTester tester(Part<QTreeView>(w, "tvCol")->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
   TLibObj& lib = w.Library();
   AddSample(lib);
   // A node freed since the drag began, and a number that is no pointer of
   // this library at all (another program's drag).
   std::unique_ptr<QMimeData> stale = DragFromTree(w, {"c"});
-  w.tvNodes->selectionModel()->clearSelection();
+  Part<QTreeView>(w, "tvNodes")->selectionModel()->clearSelection();
   lib.DeleteFolderNode(FolderNode(lib, "c"));
   QByteArray bytes;
   QDataStream out(&bytes, QIODevice::WriteOnly);
@@ -320,7 +320,7 @@ void CollectionsTest::DropsWithForeignContentDoNothing() {
 
   // The tree refuses drags that come from outside the program's views.
   QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &foreign, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(w.tvCol->viewport(), &enter);
+  QApplication::sendEvent(Part<QTreeView>(w, "tvCol")->viewport(), &enter);
   QVERIFY(!enter.isAccepted());
 }
 
@@ -343,18 +343,18 @@ void CollectionsTest::MovesInsideTheTree() {
   QFETCH(QString, after);
   TWindowFixture f;
   TMainWindow& w = *f.window;
-  QAbstractItemModelTester tester(w.tvCol->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+  QAbstractItemModelTester tester(Part<QTreeView>(w, "tvCol")->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
   TLibObj& lib = w.Library();
   Build(lib, "A(a1(x),a2),B(b1)");
   lib.Modified = false;
   SelectCollections(w, selected);
   TCollectionTreeModel* model = w.CollectionModel();
-  std::unique_ptr<QMimeData> mime(model->mimeData(w.tvCol->selectionModel()->selectedIndexes()));
+  std::unique_ptr<QMimeData> mime(model->mimeData(Part<QTreeView>(w, "tvCol")->selectionModel()->selectedIndexes()));
   const QModelIndex onto = target.isEmpty() ? QModelIndex() : model->IndexOf(ColNode(lib, target));
   QCOMPARE(model->dropMimeData(mime.get(), Qt::CopyAction, -1, -1, onto), moved);
   QCOMPARE(lib.Modified, moved);
-  if (moved && onto.isValid()) QVERIFY(w.tvCol->isExpanded(onto));
-  w.tvCol->expandAll();
+  if (moved && onto.isValid()) QVERIFY(Part<QTreeView>(w, "tvCol")->isExpanded(onto));
+  Part<QTreeView>(w, "tvCol")->expandAll();
   QCOMPARE(Shape(model), after);
   if (moved) {
     QCOMPARE(SelectedCaption(w), selected.last());
@@ -408,7 +408,7 @@ void CollectionsTest::Commands() {
   QFETCH(QStringList, questions);
   TWindowFixture f;
   TMainWindow& w = *f.window;
-  QAbstractItemModelTester tester(w.tvCol->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+  QAbstractItemModelTester tester(Part<QTreeView>(w, "tvCol")->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
   TLibObj& lib = w.Library();
   const QString start = "A(a1),B";
   Build(lib, start);
@@ -416,10 +416,10 @@ void CollectionsTest::Commands() {
   f.g->Options.ConfirmDeleteCollection = confirm;
   for (int a : answers) f.Answers.push_back(static_cast<TMsgAnswer>(a));
   SelectCollections(w, selected);
-  if (command == "miVDelete") Activate(w, w.tvCol);
+  if (command == "miVDelete") Activate(w, Part<QTreeView>(w, "tvCol"));
   w.Command(command)->trigger();
-  w.tvCol->expandAll();
-  QCOMPARE(Shape(w.tvCol->model()), after);
+  Part<QTreeView>(w, "tvCol")->expandAll();
+  QCOMPARE(Shape(Part<QTreeView>(w, "tvCol")->model()), after);
   QCOMPARE(SelectedCaption(w), selectedAfter);
   QStringList asked;
   for (const std::string& text : f.QuestionTexts()) asked << Q(text);
@@ -431,15 +431,15 @@ void CollectionsTest::Commands() {
 void CollectionsTest::RenameInPlaceSortsSiblings() {
   TWindowFixture f;
   TMainWindow& w = *f.window;
-  QAbstractItemModelTester tester(w.tvCol->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+  QAbstractItemModelTester tester(Part<QTreeView>(w, "tvCol")->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
   TLibObj& lib = w.Library();
   Build(lib, "m(c,d),n");
   lib.Modified = false;
-  w.tvCol->expandAll();
+  Part<QTreeView>(w, "tvCol")->expandAll();
   SelectCollections(w, {"d"});
-  Activate(w, w.tvCol);
+  Activate(w, Part<QTreeView>(w, "tvCol"));
   auto rename = [&](const QString& text, Qt::Key finish) {
-    QTest::keyClick(w.tvCol, Qt::Key_F2);
+    QTest::keyClick(Part<QTreeView>(w, "tvCol"), Qt::Key_F2);
     auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
     QVERIFY(editor);
     editor->selectAll();
@@ -450,12 +450,12 @@ void CollectionsTest::RenameInPlaceSortsSiblings() {
   };
   // Cancelled editing changes nothing.
   rename("zz", Qt::Key_Escape);
-  QCOMPARE(Shape(w.tvCol->model()), QString("m(c,d),n"));
+  QCOMPARE(Shape(Part<QTreeView>(w, "tvCol")->model()), QString("m(c,d),n"));
   QVERIFY(!lib.Modified);
   QVERIFY(w.isVisible());  // Escape in the editor does not close the window
   // A new caption takes its place among the siblings.
   rename("b", Qt::Key_Return);
-  QCOMPARE(Shape(w.tvCol->model()), QString("m(b,c),n"));
+  QCOMPARE(Shape(Part<QTreeView>(w, "tvCol")->model()), QString("m(b,c),n"));
   QCOMPARE(ColNode(lib, "b")->Data()->Caption, std::string("b"));
   QVERIFY(lib.Modified);
   QCOMPARE(SelectedCaption(w), QString("b"));
@@ -467,13 +467,13 @@ void CollectionsTest::RenameInPlaceSortsSiblings() {
   editor->setText("a");
   QTest::keyClick(editor, Qt::Key_Return);
   QApplication::processEvents();
-  QCOMPARE(Shape(w.tvCol->model()), QString("a,m(b,c)"));
+  QCOMPARE(Shape(Part<QTreeView>(w, "tvCol")->model()), QString("a,m(b,c)"));
 }
 
 void CollectionsTest::MemoItemsThroughTheMemoEditor() {
   TWindowFixture f;
   TMainWindow& w = *f.window;
-  QAbstractItemModelTester tester(w.tvCol->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+  QAbstractItemModelTester tester(Part<QTreeView>(w, "tvCol")->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
   TLibObj& lib = w.Library();
   Build(lib, "A(m)");
   lib.Modified = false;
@@ -499,8 +499,8 @@ void CollectionsTest::MemoItemsThroughTheMemoEditor() {
   }, true);
   w.Command("miColNewMemo")->trigger();
   QVERIFY(clearedWhenShown);
-  w.tvCol->expandAll();
-  QCOMPARE(Shape(w.tvCol->model()), QString("A(m,note)"));
+  Part<QTreeView>(w, "tvCol")->expandAll();
+  QCOMPARE(Shape(Part<QTreeView>(w, "tvCol")->model()), QString("A(m,note)"));
   TColNode* node = ColNode(lib, "note");
   QCOMPARE(node->Data()->Kind, int(ckMemo));
   QCOMPARE(node->Data()->Url, std::string("https://example.org/x"));
@@ -527,7 +527,7 @@ void CollectionsTest::MemoItemsThroughTheMemoEditor() {
   QCOMPARE(shownUrl, QString("https://example.org/x"));
   QCOMPARE(shownNotes, QString("one\ntwo"));
   QCOMPARE(shownPicture, 3);
-  QCOMPARE(Shape(w.tvCol->model()), QString("A(alpha,m)"));
+  QCOMPARE(Shape(Part<QTreeView>(w, "tvCol")->model()), QString("A(alpha,m)"));
   // No picture chosen shows the first.
   QCOMPARE(node->Data()->ImageIndex, 0);
   // Cancel leaves the item as it is.
@@ -575,7 +575,7 @@ void CollectionsTest::OpenLinkFollowsTheItemsLink() {
 void CollectionsTest::DeletedRecordsTakeTheirLinksAlong() {
   TWindowFixture f;
   TMainWindow& w = *f.window;
-  QAbstractItemModelTester tester(w.tvCol->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+  QAbstractItemModelTester tester(Part<QTreeView>(w, "tvCol")->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
   TLibObj& lib = w.Library();
   AddSample(lib);
   Build(lib, "Box,Memo");
@@ -590,27 +590,27 @@ void CollectionsTest::DeletedRecordsTakeTheirLinksAlong() {
   drop(DragFromList(w, {"x.txt", "y.mp3"}));
   // A second link to x.txt: the entry links back to the newer one only.
   drop(DragFromList(w, {"x.txt"}));
-  w.tvCol->expandAll();
+  Part<QTreeView>(w, "tvCol")->expandAll();
   QCOMPARE(Shape(model), QString("Box(Disc B,b,c,x.txt,x.txt,y.mp3),Memo"));
   ExpectSoundLinks(lib);
 
   // A folder deleted in the volume tree takes its link along.
   DragFromTree(w, {"b"});
-  Activate(w, w.tvNodes);
+  Activate(w, Part<QTreeView>(w, "tvNodes"));
   w.DeleteSelected();
   QCOMPARE(Shape(model), QString("Box(Disc B,c,x.txt,x.txt,y.mp3),Memo"));
   ExpectSoundLinks(lib);
   // A file deleted in the list takes the link it links back to; the other
   // link to it stays, linked to nothing.
   DragFromList(w, {"x.txt"});
-  Activate(w, w.lvDetails);
+  Activate(w, Part<QTreeView>(w, "lvDetails"));
   w.DeleteSelected();
   QCOMPARE(Shape(model), QString("Box(Disc B,c,x.txt,y.mp3),Memo"));
   QCOMPARE(ColNode(lib, "x.txt")->Data()->Item, nullptr);
   ExpectSoundLinks(lib);
   // A volume goes with the links into it.
   DragFromTree(w, {"Disc A"});
-  Activate(w, w.tvNodes);
+  Activate(w, Part<QTreeView>(w, "tvNodes"));
   w.DeleteSelected();
   QCOMPARE(Shape(model), QString("Box(Disc B,x.txt),Memo"));
   QCOMPARE(ColNode(lib, "x.txt")->Data()->Folder, nullptr);
@@ -628,7 +628,7 @@ void CollectionsTest::DeletedRecordsTakeTheirLinksAlong() {
 void CollectionsTest::SelectionsFollowEachOther() {
   TWindowFixture f;
   TMainWindow& w = *f.window;
-  QAbstractItemModelTester tester(w.tvCol->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+  QAbstractItemModelTester tester(Part<QTreeView>(w, "tvCol")->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
   TLibObj& lib = w.Library();
   AddSample(lib);
   Build(lib, "Box,Other");
@@ -648,27 +648,27 @@ void CollectionsTest::SelectionsFollowEachOther() {
   QCOMPARE(Q(w.SelectedFolderNode()->Text), QString("Disc A"));
   QCOMPARE(w.SelectedItems().size(), size_t(1));
   QCOMPARE(Q(w.SelectedItems().front()->Name), QString("y.mp3"));
-  QCOMPARE(w.sb_colH->Text(0), QString("Shelf 1"));
-  QCOMPARE(w.sb_colL->Text(0), QString("Items: 6"));
-  QCOMPARE(w.sb_colL->Text(1), w.sb_tree->Text(1));
-  QVERIFY(!w.sb_colL->Text(1).isEmpty());
+  QCOMPARE(Part<TBar>(w, "sb_colH")->Text(0), QString("Shelf 1"));
+  QCOMPARE(Part<TBar>(w, "sb_colL")->Text(0), QString("Items: 6"));
+  QCOMPARE(Part<TBar>(w, "sb_colL")->Text(1), Part<TBar>(w, "sb_tree")->Text(1));
+  QVERIFY(!Part<TBar>(w, "sb_colL")->Text(1).isEmpty());
 
   // A list row whose entry is linked selects its link.
-  QAbstractItemModel* list = w.lvDetails->model();
-  w.lvDetails->selectionModel()->setCurrentIndex(list->index(ListRow(w, "x.txt"), 0),
+  QAbstractItemModel* list = Part<QTreeView>(w, "lvDetails")->model();
+  Part<QTreeView>(w, "lvDetails")->selectionModel()->setCurrentIndex(list->index(ListRow(w, "x.txt"), 0),
                                                  QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
   QCOMPARE(SelectedCaption(w), QString("x.txt"));
   // Selecting all rows keeps them all selected.
   SelectCollections(w, {"Box"});
-  w.lvDetails->selectAll();
+  Part<QTreeView>(w, "lvDetails")->selectAll();
   QCOMPARE(SelectedCaption(w), QString("x.txt"));
   QCOMPARE(static_cast<int>(w.SelectedItems().size()), list->rowCount());
 
   // The other views follow a link without leading the tree elsewhere,
   // though the entry links back to another link.
-  w.tvCol->expandAll();
-  w.lvDetails->selectionModel()->clearSelection();
-  w.tvCol->selectionModel()->setCurrentIndex(model->IndexOf(firstLink),
+  Part<QTreeView>(w, "tvCol")->expandAll();
+  Part<QTreeView>(w, "lvDetails")->selectionModel()->clearSelection();
+  Part<QTreeView>(w, "tvCol")->selectionModel()->setCurrentIndex(model->IndexOf(firstLink),
                                              QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
   QCOMPARE(w.SelectedCollectionNode(), firstLink);
   QCOMPARE(Q(w.SelectedItems().front()->Name), QString("x.txt"));
@@ -677,9 +677,9 @@ void CollectionsTest::SelectionsFollowEachOther() {
   w.SelectTab(2);
   QApplication::processEvents();
   SelectCollections(w, {"Box"});
-  const QModelIndex b = static_cast<TFolderTreeModel*>(w.tvNodes->model())->IndexOf(FolderNode(lib, "b"));
-  w.tvNodes->scrollTo(b);
-  QTest::mouseClick(w.tvNodes->viewport(), Qt::LeftButton, {}, w.tvNodes->visualRect(b).center());
+  const QModelIndex b = static_cast<TFolderTreeModel*>(Part<QTreeView>(w, "tvNodes")->model())->IndexOf(FolderNode(lib, "b"));
+  Part<QTreeView>(w, "tvNodes")->scrollTo(b);
+  QTest::mouseClick(Part<QTreeView>(w, "tvNodes")->viewport(), Qt::LeftButton, {}, Part<QTreeView>(w, "tvNodes")->visualRect(b).center());
   QCOMPARE(SelectedCaption(w), QString("b"));
   QCOMPARE(Q(w.SelectedFolderNode()->Text), QString("b"));
 }
@@ -687,7 +687,7 @@ void CollectionsTest::SelectionsFollowEachOther() {
 void CollectionsTest::LoadedLinksShowAndFollow() {
   TWindowFixture f;
   TMainWindow& w = *f.window;
-  QAbstractItemModelTester tester(w.tvCol->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+  QAbstractItemModelTester tester(Part<QTreeView>(w, "tvCol")->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
   TLibObj& lib = w.Library();
   AddSample(lib);
   Build(lib, "Box");
@@ -708,7 +708,7 @@ void CollectionsTest::LoadedLinksShowAndFollow() {
       w.ReloadLibrary();
       f.Wait();
     }
-    w.tvCol->expandAll();
+    Part<QTreeView>(w, "tvCol")->expandAll();
     QCOMPARE(Shape(model), QString("Box(b,x.txt)"));
     SelectCollections(w, {"x.txt"});
     QCOMPARE(w.SelectedItems().size(), size_t(1));
@@ -720,17 +720,17 @@ void CollectionsTest::LoadedLinksShowAndFollow() {
 void CollectionsTest::ANewLibraryEmptiesTheTree() {
   TWindowFixture f;
   TMainWindow& w = *f.window;
-  QAbstractItemModelTester tester(w.tvCol->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+  QAbstractItemModelTester tester(Part<QTreeView>(w, "tvCol")->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
   Build(w.Library(), "A(a1),B");
-  w.tvCol->expandAll();
+  Part<QTreeView>(w, "tvCol")->expandAll();
   SelectCollections(w, {"a1"});
   w.Library().Modified = false;
   w.NewLibrary();
-  QCOMPARE(w.tvCol->model()->rowCount(), 0);
+  QCOMPARE(Part<QTreeView>(w, "tvCol")->model()->rowCount(), 0);
   QCOMPARE(w.SelectedCollectionNode(), nullptr);
   // The commands work on the new library.
   w.Command("miColAddSub")->trigger();
-  QCOMPARE(Shape(w.tvCol->model()), QString("New Collection"));
+  QCOMPARE(Shape(Part<QTreeView>(w, "tvCol")->model()), QString("New Collection"));
   QCOMPARE(w.Library().Collections.Count(), size_t(1));
 }
 
@@ -754,9 +754,9 @@ void CollectionsTest::NewCollectionIsNamedAtOnce() {
   TLibObj& lib = w.Library();
   Build(lib, "A(x1),m");
   w.SelectTab(0);
-  w.tvCol->expandAll();
+  Part<QTreeView>(w, "tvCol")->expandAll();
   SelectCollections(w, {selected});
-  Activate(w, w.tvCol);
+  Activate(w, Part<QTreeView>(w, "tvCol"));
   // The command leaves the new collection selected with its editor open:
   // what the user types next is its name.
   w.Command(command)->trigger();
@@ -768,8 +768,8 @@ void CollectionsTest::NewCollectionIsNamedAtOnce() {
   QTest::keyClicks(editor, "Films");
   QTest::keyClick(editor, finish);
   QApplication::processEvents();
-  w.tvCol->expandAll();
-  QCOMPARE(Shape(w.tvCol->model()), after);
+  Part<QTreeView>(w, "tvCol")->expandAll();
+  QCOMPARE(Shape(Part<QTreeView>(w, "tvCol")->model()), after);
   QCOMPARE(SelectedCaption(w), finish == Qt::Key_Return ? QString("Films") : QString("New Collection"));
   QVERIFY(lib.Modified);
 }

@@ -48,9 +48,9 @@ void AddSample(TMainWindow& w) {
 // the new name, Enter.
 void RenameInTree(TMainWindow& w, TFolderNode* volume, const QString& name) {
   w.SelectFolderNode(volume);
-  w.tvNodes->edit(w.tvNodes->currentIndex());
+  Part<QTreeView>(w, "tvNodes")->edit(Part<QTreeView>(w, "tvNodes")->currentIndex());
   QApplication::processEvents();
-  auto* editor = w.tvNodes->findChild<QLineEdit*>();
+  auto* editor = Part<QTreeView>(w, "tvNodes")->findChild<QLineEdit*>();
   QVERIFY(editor);
   editor->selectAll();
   QTest::keyClicks(editor, name);
@@ -83,10 +83,10 @@ void FreshTextsTest::TextsFollowWhatTheyShow() {
 
   if (change == "path") {
     w.SelectFolderNode(rock);
-    QVERIFY(w.sb_fp->Text(0).contains("Rock"));
+    QVERIFY(Part<TBar>(w, "sb_fp")->Text(0).contains("Rock"));
     RenameInTree(w, rock, "Stone");
     QCOMPARE(rock->Data()->Name, std::string("Stone"));
-    QTRY_COMPARE(w.sb_fp->Text(0), QString("[Stone]\\"));
+    QTRY_COMPARE(Part<TBar>(w, "sb_fp")->Text(0), QString("[Stone]\\"));
   } else if (change == "language") {
     w.LoadLanguage();
     QAction* german = LanguageEntry(w, "Deutsch");
@@ -94,10 +94,10 @@ void FreshTextsTest::TextsFollowWhatTheyShow() {
     german->trigger();
     search.edSearch->setText("song");
     run();
-    QCOMPARE(w.sb_main->Text(1), QString("Ergebnisse: 1"));
+    QCOMPARE(Part<TBar>(w, "sb_main")->Text(1), QString("Ergebnisse: 1"));
     w.Command("miLoadOriginalLanguage")->trigger();
     QApplication::processEvents();
-    QCOMPARE(w.sb_main->Text(1), QString("Results: 1"));
+    QCOMPARE(Part<TBar>(w, "sb_main")->Text(1), QString("Results: 1"));
   } else if (change == "arrow") {
     search.edSearch->setText("o");
     run();
@@ -147,7 +147,7 @@ void FreshTextsTest::ListBarCountsArchivesByTheirMembers() {
   lib.RecountTotals();
   w.SelectFolderNode(archives);
   QApplication::processEvents();
-  const QString treeBar = w.sb_tree->Text(1), listBar = w.sb->Text(1);
+  const QString treeBar = Part<TBar>(w, "sb_tree")->Text(1), listBar = Part<TBar>(w, "sb")->Text(1);
   QVERIFY2(treeBar.contains("1207") || treeBar.contains("1 207") || treeBar.contains("1,207"), qPrintable(treeBar));
   QCOMPARE(listBar, treeBar);
 }

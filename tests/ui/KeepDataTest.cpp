@@ -91,7 +91,7 @@ QStringList VolumeNames(TLibObj& lib) {
 
 QString Log(TWindowFixture& f) {
   f.host.FlushLog();
-  return f.window->msgs->toPlainText();
+  return Part<QPlainTextEdit>(*f.window, "msgs")->toPlainText();
 }
 
 QStringList ErrorsShown(const TWindowFixture& f) {
@@ -158,7 +158,7 @@ void KeepDataTest::DamagedLibraryIsRefused() {
   const QByteArray damaged = ReadAll(bad);
   f.Messages.clear();
   f.host.FlushLog();
-  w.msgs->clear();
+  Part<QPlainTextEdit>(w, "msgs")->clear();
 
   if (way == "start") {
     w.OpenStartLibrary(bad);
@@ -186,10 +186,10 @@ void KeepDataTest::DamagedLibraryIsRefused() {
   QVERIFY(!Log(f).contains("Loaded " + bad));
   // The library open before stays, whole and as it was.
   QCOMPARE(VolumeNames(w.Library()), volumesBefore);
-  QCOMPARE(w.tvNodes->model()->rowCount(), volumesBefore.size());
+  QCOMPARE(Part<QTreeView>(w, "tvNodes")->model()->rowCount(), volumesBefore.size());
   QCOMPARE(w.Library().FileName, fileBefore);
   QCOMPARE(w.Library().Modified, false);
-  QCOMPARE(w.sb_main->Text(0), Q(fileBefore));
+  QCOMPARE(Part<TBar>(w, "sb_main")->Text(0), Q(fileBefore));
   if (way == "start") QCOMPARE(w.Library().Folders.TopCount(), 0);
   // Save never writes a part of the damaged file over it.
   if (!fileBefore.empty()) {
@@ -224,8 +224,8 @@ void KeepDataTest::FailedSaveOnExitKeepsTheWindow() {
   w.SelectTab(1);
   w.SelectFolderNode(w.Library().Folders.Top(0));
   QApplication::setActiveWindow(&w);
-  w.tvNodes->setFocus();
-  QTest::keyClick(w.tvNodes, Qt::Key_F2);
+  Part<QTreeView>(w, "tvNodes")->setFocus();
+  QTest::keyClick(Part<QTreeView>(w, "tvNodes"), Qt::Key_F2);
   auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
   QVERIFY(editor);
   editor->selectAll();
@@ -349,8 +349,8 @@ void KeepDataTest::UpdateStartsFromTheRecord() {
 
   w.SelectTab(1);
   w.SelectFolderNode(selected);
-  w.tvNodes->setFocus();
-  QTRY_VERIFY(QApplication::focusWidget() == w.tvNodes);
+  Part<QTreeView>(w, "tvNodes")->setFocus();
+  QTRY_VERIFY(QApplication::focusWidget() == Part<QTreeView>(w, "tvNodes"));
   QString category, comments;
   bool real = !sourceThere;
   WhenShown<TUpdateDialog>([&](TUpdateDialog* d) {
@@ -360,7 +360,7 @@ void KeepDataTest::UpdateStartsFromTheRecord() {
     QCOMPARE(Child<QLineEdit>(d, "edFolder")->isEnabled(), real);
     QTest::keyClick(d, Qt::Key_Return);
   });
-  QTest::keyClick(w.tvNodes, Qt::Key_U, Qt::ControlModifier);
+  QTest::keyClick(Part<QTreeView>(w, "tvNodes"), Qt::Key_U, Qt::ControlModifier);
   f.Wait();
   QCOMPARE(category, QString("Own category"));
   QCOMPARE(comments, QString("own comments"));
@@ -488,8 +488,8 @@ void KeepDataTest::NamesKeepTheirBytes() {
   w.SelectTab(1);
   w.SelectFolderNode(volume);
   QApplication::setActiveWindow(&w);
-  w.tvNodes->setFocus();
-  QTRY_VERIFY(QApplication::focusWidget() == w.tvNodes);
+  Part<QTreeView>(w, "tvNodes")->setFocus();
+  QTRY_VERIFY(QApplication::focusWidget() == Part<QTreeView>(w, "tvNodes"));
   WhenShown<TUpdateDialog>([](TUpdateDialog* d) {
     Child<QCheckBox>(d, "cbDel")->setChecked(true);
     Child<QPushButton>(d, "OKBtn")->click();

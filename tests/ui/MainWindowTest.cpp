@@ -10,11 +10,14 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
+#include <QMenuBar>
+#include <QMainWindow>
 #include <QSplitter>
 #include <QTabBar>
 #include <QTableWidget>
 #include <QTextEdit>
 #include <QTimer>
+#include <stdexcept>
 #include <QPlainTextEdit>
 #include <QToolBar>
 #include <QTreeView>
@@ -24,7 +27,10 @@
 #include "core/LibraryFile.h"
 #include "ui/FileListModel.h"
 #include "ui/FolderTreeModel.h"
+#include "ui/CommandTable.h"
+#include "ui/ShortcutDispatcher.h"
 #include "ui/Text.h"
+#include "ui/VolumeBrowser.h"
 #include "tests/ui/DialogDriver.h"
 #include "tests/ui/LibraryBuilder.h"
 #include "tests/ui/WindowFixture.h"
@@ -74,6 +80,8 @@ class MainWindowTest : public QObject {
   void DeleteAsksWithTheNames();
   void DeletingSiblingFoldersInTheTree();
   void KeysGoToTheFocusedControlsMenuFirst();
+  void CommandStatesGoByKnownNamesOnly();
+  void ShortcutClashesGoToTheFocusedControlsMenu();
   void ReopenAndFavorites();
   void LayoutSurvivesARestart();
   void NewLibraryCountsAsModified();
@@ -100,32 +108,32 @@ void MainWindowTest::OpenFillsTreeListBarsAndInfo() {
   WriteSample(S(file));
   f.Open(file);
   TMainWindow& w = *f.window;
-  QAbstractItemModel* tree = w.tvNodes->model();
+  QAbstractItemModel* tree = Part<QTreeView>(w, "tvNodes")->model();
   QCOMPARE(tree->rowCount(), 2);
   QCOMPARE(tree->index(1, 0).data().toString(), QString("Disc B"));
   QCOMPARE(tree->rowCount(tree->index(1, 0)), 2);  // b and a.zip
 
   w.SelectFolderNode(w.Library().Folders.Top(1));
-  QAbstractItemModel* list = w.lvDetails->model();
+  QAbstractItemModel* list = Part<QTreeView>(w, "lvDetails")->model();
   // Folders first, the archive among the files, ascending by name.
   QCOMPARE(Column(list, 0), QStringList({"b", "a.zip", "c.txt", "d.mp3"}));
   QCOMPARE(Column(list, 1), QStringList({"", "", "txt", "mp3"}));
   QCOMPARE(list->index(2, 2).data().toString(), QString("300"));
-  QCOMPARE(w.sb_fp->Text(0), QString("[Disc B]\\"));
-  QCOMPARE(w.sb_loc->Text(0), QString("Shelf 2"));
-  QCOMPARE(w.sb->Text(0), QString("Files: 4"));
-  QCOMPARE(w.sb_tree->Text(0), QString("Volumes: 2"));
-  QCOMPARE(w.sb_main->Text(0), file);
+  QCOMPARE(Part<TBar>(w, "sb_fp")->Text(0), QString("[Disc B]\\"));
+  QCOMPARE(Part<TBar>(w, "sb_loc")->Text(0), QString("Shelf 2"));
+  QCOMPARE(Part<TBar>(w, "sb")->Text(0), QString("Files: 4"));
+  QCOMPARE(Part<TBar>(w, "sb_tree")->Text(0), QString("Volumes: 2"));
+  QCOMPARE(Part<TBar>(w, "sb_main")->Text(0), file);
 
   // A row selected: its category, the folder's location, its comments.
-  w.lvDetails->setFocus();
-  w.lvDetails->setCurrentIndex(list->index(2, 0));
-  QCOMPARE(w.infolblCat->text(), QString("Category: Docs"));
-  QCOMPARE(w.infolblLoc->text(), QString("Location: Shelf 2"));
+  Part<QTreeView>(w, "lvDetails")->setFocus();
+  Part<QTreeView>(w, "lvDetails")->setCurrentIndex(list->index(2, 0));
+  QCOMPARE(Part<QLabel>(w, "infolblCat")->text(), QString("Category: Docs"));
+  QCOMPARE(Part<QLabel>(w, "infolblLoc")->text(), QString("Location: Shelf 2"));
   // Open on a folder entry goes into that folder.
-  w.lvDetails->setCurrentIndex(list->index(0, 0));
+  Part<QTreeView>(w, "lvDetails")->setCurrentIndex(list->index(0, 0));
   w.OpenSelectedRow();
-  QCOMPARE(w.sb_fp->Text(0), QString("[Disc B]\\b\\"));
+  QCOMPARE(Part<TBar>(w, "sb_fp")->Text(0), QString("[Disc B]\\b\\"));
   QCOMPARE(Column(list, 0), QStringList({"inner.txt"}));
 }
 
@@ -175,14 +183,14 @@ void MainWindowTest::ColumnClicksFlipDirections() {
   f.Open(file);
   TMainWindow& w = *f.window;
   w.SelectFolderNode(w.Library().Folders.Top(1));
-  QAbstractItemModel* list = w.lvDetails->model();
+  QAbstractItemModel* list = Part<QTreeView>(w, "lvDetails")->model();
   // The first click on Size sorts largest first, the second smallest first.
-  w.lvDetails->header()->sectionClicked(2);
+  Part<QTreeView>(w, "lvDetails")->header()->sectionClicked(2);
   QCOMPARE(Column(list, 0).first(), QString("d.mp3"));
-  w.lvDetails->header()->sectionClicked(2);
+  Part<QTreeView>(w, "lvDetails")->header()->sectionClicked(2);
   QCOMPARE(Column(list, 0).last(), QString("d.mp3"));
   // Name starts ascending, so its first click sorts descending.
-  w.lvDetails->header()->sectionClicked(0);
+  Part<QTreeView>(w, "lvDetails")->header()->sectionClicked(0);
   QCOMPARE(Column(list, 0), QStringList({"d.mp3", "c.txt", "a.zip", "b"}));
   QCOMPARE(f.g->Options.SortColumn, 0);
   QVERIFY(w.Command("miFArrange0")->isChecked());
@@ -249,47 +257,47 @@ void MainWindowTest::MixedWidthsSurviveTabSwitches() {
   TMainWindow& w = *f.window;
   w.SelectTab(2);
   QApplication::processEvents();
-  QVERIFY(w.panCol->isVisible() && w.panTV->isVisible());
-  w.Spt->setSizes({130, w.Spt->width() - 130});
+  QVERIFY(Part<QWidget>(w, "panCol")->isVisible() && Part<QWidget>(w, "panTV")->isVisible());
+  Part<QSplitter>(w, "Spt")->setSizes({130, Part<QSplitter>(w, "Spt")->width() - 130});
   QApplication::processEvents();
-  const int colWidth = w.Spt->sizes()[0];
+  const int colWidth = Part<QSplitter>(w, "Spt")->sizes()[0];
   QVERIFY(std::abs(colWidth - 130) <= 4);
   w.SelectTab(1);
   QApplication::processEvents();
-  QVERIFY(!w.panCol->isVisible() && w.panTV->isVisible());
+  QVERIFY(!Part<QWidget>(w, "panCol")->isVisible() && Part<QWidget>(w, "panTV")->isVisible());
   w.SelectTab(0);
-  QVERIFY(w.panCol->isVisible() && !w.panTV->isVisible());
+  QVERIFY(Part<QWidget>(w, "panCol")->isVisible() && !Part<QWidget>(w, "panTV")->isVisible());
   w.SelectTab(2);
   QApplication::processEvents();
   QCOMPARE(f.g->Layout.CollectionWidth, colWidth);
-  QVERIFY(std::abs(w.Spt->sizes()[0] - colWidth) <= 4);
+  QVERIFY(std::abs(Part<QSplitter>(w, "Spt")->sizes()[0] - colWidth) <= 4);
 }
 
 void MainWindowTest::ModelsPassTheModelTester() {
   TWindowFixture f;
   TMainWindow& w = *f.window;
-  QAbstractItemModelTester treeTester(w.tvNodes->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
-  QAbstractItemModelTester listTester(w.lvDetails->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+  QAbstractItemModelTester treeTester(Part<QTreeView>(w, "tvNodes")->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+  QAbstractItemModelTester listTester(Part<QTreeView>(w, "lvDetails")->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
   const QString file = f.Path("sample.twl");
   WriteSample(S(file));
   f.Open(file);
   w.SelectFolderNode(w.Library().Folders.Top(1));
   w.ArrangeBy(2);
   // Delete a folder-entry row: its node goes with it.
-  w.lvDetails->setFocus();
-  QAbstractItemModel* list = w.lvDetails->model();
+  Part<QTreeView>(w, "lvDetails")->setFocus();
+  QAbstractItemModel* list = Part<QTreeView>(w, "lvDetails")->model();
   const int row = Column(list, 0).indexOf("b");
-  w.lvDetails->selectionModel()->select(list->index(row, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  Part<QTreeView>(w, "lvDetails")->selectionModel()->select(list->index(row, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
   w.DeleteSelected();
-  QCOMPARE(w.tvNodes->model()->rowCount(w.tvNodes->model()->index(1, 0)), 1);
+  QCOMPARE(Part<QTreeView>(w, "tvNodes")->model()->rowCount(Part<QTreeView>(w, "tvNodes")->model()->index(1, 0)), 1);
   QVERIFY(!Column(list, 0).contains("b"));
   // Rename the first volume: the volumes follow their captions.
   w.RenameVolume(w.Library().Folders.Top(0), "Disc C");
-  QCOMPARE(w.tvNodes->model()->index(0, 0).data().toString(), QString("Disc B"));
-  QCOMPARE(w.tvNodes->model()->index(1, 0).data().toString(), QString("Disc C"));
+  QCOMPARE(Part<QTreeView>(w, "tvNodes")->model()->index(0, 0).data().toString(), QString("Disc B"));
+  QCOMPARE(Part<QTreeView>(w, "tvNodes")->model()->index(1, 0).data().toString(), QString("Disc C"));
   QVERIFY(w.Library().Modified);
   f.Open(file);  // a reload over it
-  QCOMPARE(w.tvNodes->model()->rowCount(), 2);
+  QCOMPARE(Part<QTreeView>(w, "tvNodes")->model()->rowCount(), 2);
 }
 
 // A volume "Many" whose folder holds the files f1.txt .. f<count>.txt.
@@ -320,21 +328,21 @@ void MainWindowTest::DeleteAsksWithTheNames() {
   f.Open(WriteMany(f, 8));
   TMainWindow& w = *f.window;
   w.SelectFolderNode(w.Library().Folders.Top(0));
-  QAbstractItemModel* list = w.lvDetails->model();
-  w.lvDetails->setFocus();
+  QAbstractItemModel* list = Part<QTreeView>(w, "lvDetails")->model();
+  Part<QTreeView>(w, "lvDetails")->setFocus();
   QItemSelection rows(list->index(0, 0), list->index(selected - 1, 0));
-  w.lvDetails->selectionModel()->select(rows, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  Part<QTreeView>(w, "lvDetails")->selectionModel()->select(rows, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
   // Declined: nothing goes, the library still counts as modified.
   f.Answers = {TMsgAnswer::No};
   w.DeleteSelected();
   QCOMPARE(f.QuestionTexts(), std::vector<std::string>{S(question)});
   QCOMPARE(list->rowCount(), 8);
   QVERIFY(w.Library().Modified);
-  w.lvDetails->selectionModel()->select(rows, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  Part<QTreeView>(w, "lvDetails")->selectionModel()->select(rows, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
   w.DeleteSelected();
   QCOMPARE(list->rowCount(), 8 - selected);
   QCOMPARE(w.Library().Folders.Top(0)->Data()->Items.Count(), 8 - selected);
-  QCOMPARE(w.sb->Text(0), QString("Files: %1").arg(8 - selected));
+  QCOMPARE(Part<TBar>(w, "sb")->Text(0), QString("Files: %1").arg(8 - selected));
 }
 
 void MainWindowTest::DeletingSiblingFoldersInTheTree() {
@@ -348,11 +356,11 @@ void MainWindowTest::DeletingSiblingFoldersInTheTree() {
   TLibraryFile::Save(lib, S(f.Path("xy.twl")), op);
   f.Open(f.Path("xy.twl"));
   TMainWindow& w = *f.window;
-  QAbstractItemModel* tree = w.tvNodes->model();
+  QAbstractItemModel* tree = Part<QTreeView>(w, "tvNodes")->model();
   const QModelIndex volume = tree->index(0, 0);
-  w.tvNodes->setFocus();
-  w.tvNodes->selectionModel()->setCurrentIndex(tree->index(0, 0, volume), QItemSelectionModel::ClearAndSelect);
-  w.tvNodes->selectionModel()->select(tree->index(1, 0, volume), QItemSelectionModel::Select);
+  Part<QTreeView>(w, "tvNodes")->setFocus();
+  Part<QTreeView>(w, "tvNodes")->selectionModel()->setCurrentIndex(tree->index(0, 0, volume), QItemSelectionModel::ClearAndSelect);
+  Part<QTreeView>(w, "tvNodes")->selectionModel()->select(tree->index(1, 0, volume), QItemSelectionModel::Select);
   w.DeleteSelected();
   QCOMPARE(f.QuestionTexts(), std::vector<std::string>{"Delete x; y"});
   QCOMPARE(tree->rowCount(volume), 1);
@@ -369,18 +377,102 @@ void MainWindowTest::KeysGoToTheFocusedControlsMenuFirst() {
   TMainWindow& w = *f.window;
   w.SelectFolderNode(w.Library().Folders.Top(0));
   // Ctrl+A in the list selects every row (the list's menu), not Add.
-  w.lvDetails->setFocus();
-  QTest::keyClick(w.lvDetails, Qt::Key_A, Qt::ControlModifier);
-  QCOMPARE(w.lvDetails->selectionModel()->selectedRows().size(), 4);
+  Part<QTreeView>(w, "lvDetails")->setFocus();
+  QTest::keyClick(Part<QTreeView>(w, "lvDetails"), Qt::Key_A, Qt::ControlModifier);
+  QCOMPARE(Part<QTreeView>(w, "lvDetails")->selectionModel()->selectedRows().size(), 4);
   // Ctrl+D in the list deletes the rows (after the question).
   f.Answers = {TMsgAnswer::Yes};
-  QTest::keyClick(w.lvDetails, Qt::Key_D, Qt::ControlModifier);
-  QCOMPARE(w.lvDetails->model()->rowCount(), 0);
+  QTest::keyClick(Part<QTreeView>(w, "lvDetails"), Qt::Key_D, Qt::ControlModifier);
+  QCOMPARE(Part<QTreeView>(w, "lvDetails")->model()->rowCount(), 0);
   // Escape anywhere in the window starts the close query.
   f.Answers = {TMsgAnswer::Cancel};
-  QTest::keyClick(w.tvNodes, Qt::Key_Escape);
+  QTest::keyClick(Part<QTreeView>(w, "tvNodes"), Qt::Key_Escape);
   QCOMPARE(f.QuestionTexts().back(), std::string("Save changes to \"many.twl\"?"));
   QVERIFY(w.isVisible());
+}
+
+void MainWindowTest::CommandStatesGoByKnownNamesOnly() {
+  TWindowFixture f;
+  TMainWindow& w = *f.window;
+  // Every command the program state switches with the operations is the
+  // window's, and the table does not let it run while one is on.
+  for (const std::string& name : TProgressDisplay::IdleCommands()) {
+    const QString key = Q(name);
+    QVERIFY2(w.Command(key) || w.Menu(key), qPrintable(key));
+    if (const TCommandSpec* spec = w.CommandSpec(key)) QVERIFY2(!spec->WhileRunning, qPrintable(key));
+  }
+  for (const char* name : {"miVStopProcess", "tbStop", "miExit"}) QVERIFY(w.CommandSpec(name)->WhileRunning);
+  // A name the window does not know is an error, not a command skipped.
+  QVERIFY_THROWS_EXCEPTION(std::invalid_argument, w.EnableCommands({"miRefresh", "miNoSuchCommand"}, false));
+  w.EnableCommands({"miRefresh", "miReopen"}, false);
+  QVERIFY(!w.Command("miRefresh")->isEnabled());
+  QVERIFY(!w.Menu("miReopen")->menuAction()->isEnabled());
+  // A command whose window is not part of the program stays disabled.
+  QVERIFY(w.Unavailable("miVPrint"));
+  w.EnableCommands({"miVPrint"}, true);
+  QVERIFY(!w.Command("miVPrint")->isEnabled());
+}
+
+void MainWindowTest::ShortcutClashesGoToTheFocusedControlsMenu() {
+  // One key in a control's context menu and in two menus of the menu bar.
+  QMainWindow window;
+  auto* central = new QWidget(&window);
+  auto* control = new QWidget(central);
+  auto* inner = new QWidget(control);
+  auto* other = new QWidget(central);
+  for (QWidget* w : {control, inner, other}) w->setFocusPolicy(Qt::StrongFocus);
+  window.setCentralWidget(central);
+  QStringList ran;
+  auto command = [&](QMenu* menu, const QString& name) {
+    QAction* a = menu->addAction(name);
+    a->setShortcut(QKeySequence("Ctrl+K"));
+    QObject::connect(a, &QAction::triggered, [&ran, name] { ran << name; });
+    return a;
+  };
+  QAction* first = command(window.menuBar()->addMenu("One"), "first");
+  command(window.menuBar()->addMenu("Two"), "second");
+  QMenu context;
+  QAction* own = command(&context, "context");
+  TShortcutDispatcher dispatcher(window.menuBar(), &window);
+  dispatcher.AddContextMenu(control, &context);
+  bool ownEnabled = true;
+  dispatcher.SetMenuRule(&context, [&] { own->setEnabled(ownEnabled); });
+  struct TCase {
+    QWidget* Focus;
+    bool OwnEnabled, FirstEnabled;
+    QString Runs;
+    bool Taken;
+  };
+  const std::vector<TCase> cases = {
+      {control, true, true, "context", true},
+      {inner, true, true, "context", true},       // a parent's menu counts
+      {control, false, true, "", true},           // the rule disables it: the menu bar is not asked
+      {other, true, true, "first", true},         // no menu of its own: the menu bar in order
+      {other, true, false, "second", true},       // a disabled one ends only its own menu
+      {nullptr, true, true, "first", true},
+  };
+  for (const TCase& c : cases) {
+    ran.clear();
+    ownEnabled = c.OwnEnabled;
+    own->setEnabled(!c.OwnEnabled);  // stale until the rule runs
+    first->setEnabled(c.FirstEnabled);
+    QCOMPARE(dispatcher.Dispatch(QKeySequence("Ctrl+K"), c.Focus), c.Taken);
+    QCOMPARE(ran, c.Runs.isEmpty() ? QStringList() : QStringList{c.Runs});
+  }
+  // Through Qt's shortcuts: the clash reaches the dispatcher.
+  for (QAction* a : {first, own}) a->setEnabled(true);
+  ownEnabled = true;
+  for (QMenu* m : {window.menuBar()->actions()[0]->menu(), window.menuBar()->actions()[1]->menu(), &context})
+    for (QAction* a : m->actions()) dispatcher.Watch(a);
+  window.show();
+  window.activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(&window));
+  for (const auto& [focus, runs] : {std::pair{control, QString("context")}, std::pair{other, QString("first")}}) {
+    ran.clear();
+    focus->setFocus();
+    QTest::keyClick(focus, Qt::Key_K, Qt::ControlModifier);
+    QCOMPARE(ran, QStringList{runs});
+  }
 }
 
 void MainWindowTest::ReopenAndFavorites() {
@@ -417,24 +509,24 @@ void MainWindowTest::LayoutSurvivesARestart() {
   w->Command("miViewToolbar")->trigger();
   w->SelectTab(2);
   QApplication::processEvents();
-  w->Spt->setSizes({150, w->Spt->width() - 150});
-  w->SpltCol->setSizes({360, w->SpltCol->width() - 360});
-  w->lvDetails->setColumnWidth(2, 77);
+  Part<QSplitter>(*w, "Spt")->setSizes({150, Part<QSplitter>(*w, "Spt")->width() - 150});
+  Part<QSplitter>(*w, "SpltCol")->setSizes({360, Part<QSplitter>(*w, "SpltCol")->width() - 360});
+  Part<QTreeView>(*w, "lvDetails")->setColumnWidth(2, 77);
   QApplication::processEvents();
-  const int colWidth = w->Spt->sizes()[0];
-  const int treeWidth = w->SpltCol->sizes()[0];
+  const int colWidth = Part<QSplitter>(*w, "Spt")->sizes()[0];
+  const int treeWidth = Part<QSplitter>(*w, "SpltCol")->sizes()[0];
   QVERIFY(f.Restart());
   w = f.window.get();
   QApplication::processEvents();
   QCOMPARE(w->geometry().size(), QSize(900, 640));
   QVERIFY(w->Command("miViewMessages")->isChecked());
   QVERIFY(!w->Command("miViewToolbar")->isChecked());
-  QVERIFY(w->panMessages->isVisible());
-  QVERIFY(!w->tb->isVisible());
-  QCOMPARE(w->tab->currentIndex(), 2);
-  QVERIFY(std::abs(w->Spt->sizes()[0] - colWidth) <= 4);
-  QVERIFY(std::abs(w->SpltCol->sizes()[0] - treeWidth) <= 4);
-  QCOMPARE(w->lvDetails->columnWidth(2), 77);
+  QVERIFY(Part<QWidget>(*w, "panMessages")->isVisible());
+  QVERIFY(!Part<QToolBar>(*w, "tb")->isVisible());
+  QCOMPARE(Part<QTabBar>(*w, "tab")->currentIndex(), 2);
+  QVERIFY(std::abs(Part<QSplitter>(*w, "Spt")->sizes()[0] - colWidth) <= 4);
+  QVERIFY(std::abs(Part<QSplitter>(*w, "SpltCol")->sizes()[0] - treeWidth) <= 4);
+  QCOMPARE(Part<QTreeView>(*w, "lvDetails")->columnWidth(2), 77);
 }
 
 void MainWindowTest::NewLibraryCountsAsModified() {
@@ -443,7 +535,7 @@ void MainWindowTest::NewLibraryCountsAsModified() {
   f.window->NewLibrary();
   QCOMPARE(f.QuestionTexts(), std::vector<std::string>{"Create New?"});
   QVERIFY(f.window->Library().Modified);
-  QCOMPARE(f.window->tvNodes->model()->rowCount(), 0);
+  QCOMPARE(Part<QTreeView>(*f.window, "tvNodes")->model()->rowCount(), 0);
   // Exit asks the one question, without a file name to give; No to saving
   // closes.
   f.Questions.clear();
@@ -460,20 +552,20 @@ void MainWindowTest::BusyLibraryKeepsTheSelection() {
   TMainWindow& w = *f.window;
   TFolderNode* discB = w.Library().Folders.Top(1);
   w.SelectFolderNode(discB->Item(0));  // Disc B\b
-  w.tvNodes->expand(w.tvNodes->currentIndex().parent());
+  Part<QTreeView>(w, "tvNodes")->expand(Part<QTreeView>(w, "tvNodes")->currentIndex().parent());
   // While an operation has the library busy the views show nothing; then
   // the same folder is selected and expanded again.
   bool sawEmpty = false;
   QVERIFY(w.RunBusy([](TOperation& op) { op.Log("working"); },
                     [&](const TOperationRunner::TOutcome&) {}));
-  sawEmpty = w.tvNodes->model()->rowCount() == 0;
+  sawEmpty = Part<QTreeView>(w, "tvNodes")->model()->rowCount() == 0;
   f.Wait();
   QVERIFY(sawEmpty);
-  QCOMPARE(w.sb_fp->Text(0), QString("[Disc B]\\b\\"));
-  QVERIFY(w.tvNodes->isExpanded(w.tvNodes->model()->index(1, 0)));
+  QCOMPARE(Part<TBar>(w, "sb_fp")->Text(0), QString("[Disc B]\\b\\"));
+  QVERIFY(Part<QTreeView>(w, "tvNodes")->isExpanded(Part<QTreeView>(w, "tvNodes")->model()->index(1, 0)));
   // The log line of the worker reached the messages pane.
   f.host.FlushLog();
-  QVERIFY(w.msgs->toPlainText().contains("working"));
+  QVERIFY(Part<QPlainTextEdit>(w, "msgs")->toPlainText().contains("working"));
 }
 
 // The save reads the library on the worker while the window's thread goes
@@ -503,7 +595,7 @@ void MainWindowTest::SaveOnTheWorkerLeavesTheViewsUsable() {
   TLibObj& lib = w.Library();
   lib.Modified = true;
   w.SelectFolderNode(lib.Folders.Top(0));
-  w.tvNodes->setFocus();
+  Part<QTreeView>(w, "tvNodes")->setFocus();
 
   int duringSave = 0;
   int64_t seen = 0;
@@ -512,9 +604,9 @@ void MainWindowTest::SaveOnTheWorkerLeavesTheViewsUsable() {
   QObject::connect(&browse, &QTimer::timeout, [&] {
     if (!w.OperationRunning()) return;
     ++duringSave;
-    QTest::keyClick(w.tvNodes, Qt::Key_Down);
-    w.tvNodes->viewport()->repaint();
-    w.lvDetails->viewport()->repaint();
+    QTest::keyClick(Part<QTreeView>(w, "tvNodes"), Qt::Key_Down);
+    Part<QTreeView>(w, "tvNodes")->viewport()->repaint();
+    Part<QTreeView>(w, "lvDetails")->viewport()->repaint();
     seen += static_cast<int64_t>(lib.FileName.size()) + lib.FolderCount + lib.FileCount + lib.TotalSize +
             lib.VolumeCount + lib.FolderRecordCount + lib.CollectionRecordCount + lib.Modified;
     for (TFolderNode* n = lib.Folders.GetFirstNode(); n; n = n->GetNext())
@@ -529,7 +621,7 @@ void MainWindowTest::SaveOnTheWorkerLeavesTheViewsUsable() {
   QCOMPARE(Q(lib.FileName), saved);
   QVERIFY(!lib.Modified);
   QCOMPARE(lib.FileCount, 4 * 300 * 40);
-  QCOMPARE(w.sb_main->Text(0), saved);
+  QCOMPARE(Part<TBar>(w, "sb_main")->Text(0), saved);
   QVERIFY(f.Messages.empty());
 
   // A save that fails changes nothing the window shows.
@@ -540,7 +632,7 @@ void MainWindowTest::SaveOnTheWorkerLeavesTheViewsUsable() {
   QCOMPARE(f.Messages[0].second, TMsgKind::Error);
   QCOMPARE(Q(lib.FileName), saved);
   QVERIFY(lib.Modified);
-  QCOMPARE(w.sb_main->Text(0), saved);
+  QCOMPARE(Part<TBar>(w, "sb_main")->Text(0), saved);
 }
 
 void MainWindowTest::IconStylesLayOutInBatches() {
@@ -548,7 +640,7 @@ void MainWindowTest::IconStylesLayOutInBatches() {
   TMainWindow& w = *f.window;
   TLibObj& lib = w.Library();
   TFolderNode* crowded = Volume(lib, "Crowded");
-  constexpr int kFiles = 3 * TMainWindow::kIconLayoutBatch + 7;
+  constexpr int kFiles = 3 * TVolumeBrowser::kIconLayoutBatch + 7;
   char name[32];
   for (int i = 0; i < kFiles - 1; ++i) {
     std::snprintf(name, sizeof name, "f%05d.txt", i);
@@ -558,24 +650,24 @@ void MainWindowTest::IconStylesLayOutInBatches() {
   File(lib, crowded, S(longName), 1);
   lib.RecountTotals();
   w.SelectFolderNode(crowded);
-  QCOMPARE(w.lvDetails->model()->rowCount(), kFiles);
+  QCOMPARE(Part<QTreeView>(w, "lvDetails")->model()->rowCount(), kFiles);
   for (int style : {0, 1, 2}) {
     w.Command(QString("miFView%1").arg(style))->trigger();
-    QCOMPARE(w.ListView(), static_cast<QAbstractItemView*>(w.lvIcons));
+    QCOMPARE(w.ListView(), static_cast<QAbstractItemView*>(Part<QListView>(w, "lvIcons")));
     // Every name is measured, a batch per turn of the event loop: a
     // crowded folder never holds the loop for all of them at once.
-    QCOMPARE(w.lvIcons->layoutMode(), QListView::Batched);
-    QVERIFY(w.lvIcons->batchSize() < kFiles);
+    QCOMPARE(Part<QListView>(w, "lvIcons")->layoutMode(), QListView::Batched);
+    QVERIFY(Part<QListView>(w, "lvIcons")->batchSize() < kFiles);
     // In the end every row has its place, and the long name in the list
     // styles its own width.
-    const QModelIndex last = w.lvIcons->model()->index(kFiles - 1, 0);
-    QTRY_VERIFY(w.lvIcons->visualRect(last).isValid());
-    QVERIFY(w.lvIcons->visualRect(last) != w.lvIcons->visualRect(w.lvIcons->model()->index(0, 0)));
+    const QModelIndex last = Part<QListView>(w, "lvIcons")->model()->index(kFiles - 1, 0);
+    QTRY_VERIFY(Part<QListView>(w, "lvIcons")->visualRect(last).isValid());
+    QVERIFY(Part<QListView>(w, "lvIcons")->visualRect(last) != Part<QListView>(w, "lvIcons")->visualRect(Part<QListView>(w, "lvIcons")->model()->index(0, 0)));
     if (style != 0)
-      QVERIFY(w.lvIcons->visualRect(last).width() >= w.lvIcons->fontMetrics().horizontalAdvance(longName));
+      QVERIFY(Part<QListView>(w, "lvIcons")->visualRect(last).width() >= Part<QListView>(w, "lvIcons")->fontMetrics().horizontalAdvance(longName));
   }
   w.Command("miFView3")->trigger();
-  QCOMPARE(w.ListView(), static_cast<QAbstractItemView*>(w.lvDetails));
+  QCOMPARE(w.ListView(), static_cast<QAbstractItemView*>(Part<QTreeView>(w, "lvDetails")));
 }
 
 void MainWindowTest::AFileThatIsNoLibraryIsNamedSo_data() {
@@ -612,7 +704,7 @@ void MainWindowTest::AFileThatIsNoLibraryIsNamedSo() {
   QCOMPARE(Q(f.Messages[0].first), message.arg(text));
   // The open library stays as it was.
   QCOMPARE(w.Library().FileName, S(sample));
-  QCOMPARE(w.tvNodes->model()->rowCount(), 2);
+  QCOMPARE(Part<QTreeView>(w, "tvNodes")->model()->rowCount(), 2);
 }
 
 
@@ -633,33 +725,33 @@ void MainWindowTest::TagsGoWithTheFile() {
   f.Open(file);
   TMainWindow& w = *f.window;
   w.SelectFolderNode(w.Library().Folders.Top(1));
-  QAbstractItemModel* list = w.lvDetails->model();
+  QAbstractItemModel* list = Part<QTreeView>(w, "lvDetails")->model();
   const int mp3 = int(Column(list, 0).indexOf("d.mp3"));
-  w.lvDetails->setFocus();
-  w.lvDetails->setCurrentIndex(list->index(mp3, 0));
-  QCOMPARE(w.infovle->rowCount(), 2);
-  QCOMPARE(w.infolblCat->text(), QString("Category: Music"));
+  Part<QTreeView>(w, "lvDetails")->setFocus();
+  Part<QTreeView>(w, "lvDetails")->setCurrentIndex(list->index(mp3, 0));
+  QCOMPARE(Part<QTableWidget>(w, "infovle")->rowCount(), 2);
+  QCOMPARE(Part<QLabel>(w, "infolblCat")->text(), QString("Category: Music"));
 
   if (step == "volume") {
     w.SelectFolderNode(w.Library().Folders.Top(0));
-    QCOMPARE(w.sb_fp->Text(0), QString("[Disc A]\\"));
-    QCOMPARE(w.infolblCat->text(), QString("Category: "));
+    QCOMPARE(Part<TBar>(w, "sb_fp")->Text(0), QString("[Disc A]\\"));
+    QCOMPARE(Part<QLabel>(w, "infolblCat")->text(), QString("Category: "));
   } else if (step == "new") {
     f.Answers = {TMsgAnswer::Yes};  // "Create New?"
     w.Command("miNew")->trigger();
-    QCOMPARE(w.tvNodes->model()->rowCount(), 0);
-    QVERIFY(!w.infolblCat->text().contains("Music"));
+    QCOMPARE(Part<QTreeView>(w, "tvNodes")->model()->rowCount(), 0);
+    QVERIFY(!Part<QLabel>(w, "infolblCat")->text().contains("Music"));
   } else {
     TLibObj other;
     File(other, Volume(other, "Disc C"), "e.txt", 1, 0, "Misc");
     TQuietOperation op;
     TLibraryFile::Save(other, S(f.Path("other.twl")), op);
     f.Open(f.Path("other.twl"));
-    QCOMPARE(w.tvNodes->model()->rowCount(), 1);
-    QVERIFY(!w.infolblCat->text().contains("Music"));
+    QCOMPARE(Part<QTreeView>(w, "tvNodes")->model()->rowCount(), 1);
+    QVERIFY(!Part<QLabel>(w, "infolblCat")->text().contains("Music"));
   }
-  QCOMPARE(w.infovle->rowCount(), 0);
-  QVERIFY(w.infomemo->toPlainText().isEmpty());
+  QCOMPARE(Part<QTableWidget>(w, "infovle")->rowCount(), 0);
+  QVERIFY(Part<QTextEdit>(w, "infomemo")->toPlainText().isEmpty());
 }
 
 // The messages pane, the information panel and the tree panel keep the
@@ -671,23 +763,23 @@ void MainWindowTest::PanelsComeBackAsLeftStartAfterStart() {
   if (!w->Command("miViewMessages")->isChecked()) w->Command("miViewMessages")->trigger();
   if (!w->Command("miInfobar")->isChecked()) w->Command("miInfobar")->trigger();
   QApplication::processEvents();
-  QVERIFY(w->panMessages->isVisible());
-  QVERIFY(w->panInfo->isVisible());
-  w->spltMsgs->setSizes({w->spltMsgs->height() - 90, 90});
-  w->spltInfo->setSizes({w->spltInfo->height() - 130, 130});
-  w->SpltCol->setSizes({310, w->SpltCol->width() - 310});
+  QVERIFY(Part<QWidget>(*w, "panMessages")->isVisible());
+  QVERIFY(Part<QWidget>(*w, "panInfo")->isVisible());
+  Part<QSplitter>(*w, "spltMsgs")->setSizes({Part<QSplitter>(*w, "spltMsgs")->height() - 90, 90});
+  Part<QSplitter>(*w, "spltInfo")->setSizes({Part<QSplitter>(*w, "spltInfo")->height() - 130, 130});
+  Part<QSplitter>(*w, "SpltCol")->setSizes({310, Part<QSplitter>(*w, "SpltCol")->width() - 310});
   QApplication::processEvents();
-  const QList<int> messages = w->spltMsgs->sizes();
-  const QList<int> info = w->spltInfo->sizes();
-  const QList<int> tree = w->SpltCol->sizes();
+  const QList<int> messages = Part<QSplitter>(*w, "spltMsgs")->sizes();
+  const QList<int> info = Part<QSplitter>(*w, "spltInfo")->sizes();
+  const QList<int> tree = Part<QSplitter>(*w, "SpltCol")->sizes();
   for (int start = 1; start <= 3; ++start) {
     QVERIFY(f.Restart());
     w = f.window.get();
     QApplication::processEvents();
     QCOMPARE(w->geometry().size(), QSize(900, 640));
-    QCOMPARE(w->spltMsgs->sizes(), messages);
-    QCOMPARE(w->spltInfo->sizes(), info);
-    QCOMPARE(w->SpltCol->sizes(), tree);
+    QCOMPARE(Part<QSplitter>(*w, "spltMsgs")->sizes(), messages);
+    QCOMPARE(Part<QSplitter>(*w, "spltInfo")->sizes(), info);
+    QCOMPARE(Part<QSplitter>(*w, "SpltCol")->sizes(), tree);
   }
 }
 
@@ -697,10 +789,10 @@ void MainWindowTest::PanelsComeBackAsLeftStartAfterStart() {
 void MainWindowTest::ColumnsAndBarsShowTheirWholeTexts() {
   TWindowFixture f;
   for (int c : {TFileListModel::ColType, TFileListModel::ColSize, TFileListModel::ColDate})
-    f.window->lvDetails->setColumnWidth(c, 24);
+    Part<QTreeView>(*f.window, "lvDetails")->setColumnWidth(c, 24);
   QVERIFY(f.Restart());
   TMainWindow& w = *f.window;
-  QVERIFY(w.lvDetails->columnWidth(TFileListModel::ColSize) < 40);  // the narrow width was kept
+  QVERIFY(Part<QTreeView>(w, "lvDetails")->columnWidth(TFileListModel::ColSize) < 40);  // the narrow width was kept
   const QString file = f.Path("sizes.twl");
   {
     TLibObj lib;
@@ -714,7 +806,7 @@ void MainWindowTest::ColumnsAndBarsShowTheirWholeTexts() {
   w.SelectTab(1);
   w.SelectFolderNode(w.Library().Folders.Top(0));
   QApplication::processEvents();
-  QTreeView* list = w.lvDetails;
+  QTreeView* list = Part<QTreeView>(w, "lvDetails");
   for (int c : {TFileListModel::ColName, TFileListModel::ColType, TFileListModel::ColSize, TFileListModel::ColDate}) {
     const int shown = list->columnWidth(c);
     list->resizeColumnToContents(c);  // the width the texts need
@@ -727,8 +819,8 @@ void MainWindowTest::ColumnsAndBarsShowTheirWholeTexts() {
   w.SelectTab(2);
   w.SelectFolderNode(w.Library().Folders.Top(0));
   QApplication::processEvents();
-  QCOMPARE(w.sb_tree->Text(1), QString("Size: 272 767 435 087"));
-  for (TBar* bar : {w.sb_tree, w.sb_colL}) {
+  QCOMPARE(Part<TBar>(w, "sb_tree")->Text(1), QString("Size: 272 767 435 087"));
+  for (TBar* bar : {Part<TBar>(w, "sb_tree"), Part<TBar>(w, "sb_colL")}) {
     if (!bar->isVisible()) continue;
     const auto* field = bar->findChild<QLabel*>(bar->objectName() + "1");
     QVERIFY(field);
@@ -772,7 +864,7 @@ void MainWindowTest::StartLibraryIsKeptByItsWholePath() {
     f.Wait();
   });
   QCOMPARE(f.window->Library().FileName, S(whole));
-  QCOMPARE(f.window->tvNodes->model()->rowCount(), 2);
+  QCOMPARE(Part<QTreeView>(*f.window, "tvNodes")->model()->rowCount(), 2);
   QVERIFY(f.Messages.empty());
 }
 
@@ -796,7 +888,7 @@ void MainWindowTest::StartLibraryThatIsMissingIsNamed() {
   QVERIFY(f.Restart());
   QString missing = way == "argument" ? f.Path("missing.twl") : way == "gone" ? last : "nowhere/sample.twl";
   if (way == "gone") QVERIFY(QFile::remove(last));
-  f.window->msgs->clear();
+  Part<QPlainTextEdit>(*f.window, "msgs")->clear();
   f.window->OpenStartLibrary(way == "argument" ? missing : QString());
   f.Wait();
   // The box and the log name the file; nothing else opens in its place.
@@ -805,10 +897,10 @@ void MainWindowTest::StartLibraryThatIsMissingIsNamed() {
   QCOMPARE(f.Messages[0].first, text);
   QCOMPARE(f.Messages[0].second, TMsgKind::Error);
   f.host.FlushLog();
-  QVERIFY(f.window->msgs->toPlainText().contains(Q(text)));
+  QVERIFY(Part<QPlainTextEdit>(*f.window, "msgs")->toPlainText().contains(Q(text)));
   QCOMPARE(f.window->Library().FileName, std::string());
   QCOMPARE(f.window->Library().Folders.TopCount(), 0);
-  QCOMPARE(f.window->tvNodes->model()->rowCount(), 0);
+  QCOMPARE(Part<QTreeView>(*f.window, "tvNodes")->model()->rowCount(), 0);
 }
 
 void MainWindowTest::TitleNamesTheLibraryAndItsChanges() {
@@ -824,8 +916,8 @@ void MainWindowTest::TitleNamesTheLibraryAndItsChanges() {
   w.SelectTab(1);
   w.SelectFolderNode(w.Library().Folders.Top(0));
   QApplication::setActiveWindow(&w);
-  w.tvNodes->setFocus();
-  QTest::keyClick(w.tvNodes, Qt::Key_F2);
+  Part<QTreeView>(w, "tvNodes")->setFocus();
+  QTest::keyClick(Part<QTreeView>(w, "tvNodes"), Qt::Key_F2);
   auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
   QVERIFY(editor);
   QTest::keyClicks(editor, "Renamed");

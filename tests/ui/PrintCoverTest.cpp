@@ -66,7 +66,7 @@ TCoverTexts CoverTexts() {
 // The file list's captions in the order the list shows them.
 QStringList ListCaptions(TMainWindow& w) {
   QStringList names;
-  QAbstractItemModel* rows = w.lvDetails->model();
+  QAbstractItemModel* rows = Part<QTreeView>(w, "lvDetails")->model();
   for (int row = 0; row < rows->rowCount(); ++row) names << rows->index(row, 0).data().toString();
   return names;
 }

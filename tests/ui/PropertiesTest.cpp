@@ -145,9 +145,9 @@ TLibFolderItem* Entry(TLibObj& lib, const QString& path) {
 
 // Selects the rows of these names in the file list; the first is current.
 void SelectRows(TMainWindow& w, const QStringList& names) {
-  QItemSelectionModel* selection = w.lvDetails->selectionModel();
+  QItemSelectionModel* selection = Part<QTreeView>(w, "lvDetails")->selectionModel();
   selection->clearSelection();
-  QAbstractItemModel* list = w.lvDetails->model();
+  QAbstractItemModel* list = Part<QTreeView>(w, "lvDetails")->model();
   QModelIndex first;
   for (const QString& name : names)
     for (int row = 0; row < list->rowCount(); ++row)
@@ -172,7 +172,7 @@ QStringList Lines(const std::vector<std::string>& lines) {
 }
 
 QString CurrentRowName(TMainWindow& w) {
-  const QModelIndex current = w.lvDetails->selectionModel()->currentIndex();
+  const QModelIndex current = Part<QTreeView>(w, "lvDetails")->selectionModel()->currentIndex();
   return current.isValid() ? current.siblingAtColumn(0).data().toString() : QString();
 }
 
@@ -243,7 +243,7 @@ void PropertiesTest::EntryRules() {
     else link->LinkTo(Node(lib, "Disc M/music")->Data(), nullptr, colNode);
     w.CollectionModel()->SetLibrary(&lib);
     w.SelectTab(2);
-    w.tvCol->selectionModel()->setCurrentIndex(w.CollectionModel()->IndexOf(colNode),
+    Part<QTreeView>(w, "tvCol")->selectionModel()->setCurrentIndex(w.CollectionModel()->IndexOf(colNode),
                                                 QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     command = "miColProp";
   } else {
@@ -252,7 +252,7 @@ void PropertiesTest::EntryRules() {
   }
   const QString currentBefore = CurrentRowName(w);
   if (focus == "list") w.ListView()->setFocus();
-  if (focus == "tree") w.tvNodes->setFocus();
+  if (focus == "tree") Part<QTreeView>(w, "tvNodes")->setFocus();
 
   int shownPage = -1;
   bool editable[3] = {};
@@ -314,15 +314,15 @@ void PropertiesTest::FilePage() {
   QFETCH(bool, library);
   TWindowFixture f;
   TMainWindow& w = *f.window;
-  QAbstractItemModelTester tester(w.lvDetails->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+  QAbstractItemModelTester tester(Part<QTreeView>(w, "lvDetails")->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
   AddSample(f);
   TLibObj& lib = w.Library();
   w.SelectFolderNode(Node(lib, "Disc M/music"));
   SelectRows(w, rows);
 
   QString editorTitle;
-  QSignalSpy repainted(w.lvDetails->model(), &QAbstractItemModel::dataChanged);
-  QSignalSpy refilled(w.lvDetails->model(), &QAbstractItemModel::modelReset);
+  QSignalSpy repainted(Part<QTreeView>(w, "lvDetails")->model(), &QAbstractItemModel::dataChanged);
+  QSignalSpy refilled(Part<QTreeView>(w, "lvDetails")->model(), &QAbstractItemModel::modelReset);
   TWhenShown<TfrmProperties> answer([&](TfrmProperties* d) {
     QCOMPARE(d->pcProperties->currentIndex(), int(library ? TfrmProperties::pgLibrary : TfrmProperties::pgFile));
     d->pcProperties->setCurrentIndex(TfrmProperties::pgFile);
@@ -353,8 +353,8 @@ void PropertiesTest::FilePage() {
     QCOMPARE(Q(item->Category), categories[i]);
     QCOMPARE(Q(item->Comments), commentsAfter[i]);
     // The list shows what the entry holds now.
-    const int row = static_cast<TFileListModel*>(w.lvDetails->model())->RowOf(item);
-    QCOMPARE(w.lvDetails->model()->index(row, TFileListModel::ColCategory).data().toString(), categories[i]);
+    const int row = static_cast<TFileListModel*>(Part<QTreeView>(w, "lvDetails")->model())->RowOf(item);
+    QCOMPARE(Part<QTreeView>(w, "lvDetails")->model()->index(row, TFileListModel::ColCategory).data().toString(), categories[i]);
   }
   if (comments.contains('\n')) QCOMPARE(editorTitle, QString("Edit Comments - a.mp3"));
   if (rows == QStringList{"deep"}) {
@@ -489,7 +489,7 @@ void PropertiesTest::UpdateSubitems() {
 void PropertiesTest::VolumeRenameResortsTheVolumes() {
   TWindowFixture f;
   TMainWindow& w = *f.window;
-  QAbstractItemModelTester tester(w.tvNodes->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+  QAbstractItemModelTester tester(Part<QTreeView>(w, "tvNodes")->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
   AddSample(f);
   TLibObj& lib = w.Library();
   f.g->Options.SortVolumes = false;
@@ -511,13 +511,13 @@ void PropertiesTest::VolumeRenameResortsTheVolumes() {
   });
   w.TreeProperties();
   QVERIFY(answer.Shown);
-  QAbstractItemModel* tree = w.tvNodes->model();
+  QAbstractItemModel* tree = Part<QTreeView>(w, "tvNodes")->model();
   QCOMPARE(tree->index(0, 0).data().toString(), QString("Disc A"));
   QCOMPARE(tree->index(1, 0).data().toString(), QString("Disc B"));
   QCOMPARE(discM->Data()->Name, std::string("Disc A"));
   QCOMPARE(discM->Data()->Location, std::string("Shelf 2"));
   QCOMPARE(w.SelectedFolderNode(), discM);
-  QCOMPARE(w.sb_loc->Text(0), QString("Shelf 2"));
+  QCOMPARE(Part<TBar>(w, "sb_loc")->Text(0), QString("Shelf 2"));
   QVERIFY(lib.Modified);
 }
 

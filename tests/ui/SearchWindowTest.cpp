@@ -298,7 +298,7 @@ void SearchWindowTest::duplicatesListWithCounts() {
   QVERIFY(t.search->sbPanels[2]->text().contains("3"));
   QVERIFY(t.search->sbPanels[0]->text().contains("2"));
   // The main window's status bar says how many were found.
-  QCOMPARE(t.window->sb_main->Text(1), QString("Results: 3"));
+  QCOMPARE(Part<TBar>(*t.window, "sb_main")->Text(1), QString("Results: 3"));
 }
 
 void SearchWindowTest::locateSelectsInMainWindow() {
@@ -424,7 +424,7 @@ void SearchWindowTest::entryPointsOfMainWindow() {
   w.Command("pmLVSearchBy")->trigger();
   QVERIFY(!t.search->isVisible());
   // Search Duplicates: the row's name, duplicates on, started at once.
-  w.lvDetails->selectionModel()->setCurrentIndex(w.lvDetails->model()->index(0, 0),
+  Part<QTreeView>(w, "lvDetails")->selectionModel()->setCurrentIndex(Part<QTreeView>(w, "lvDetails")->model()->index(0, 0),
                                                  QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
   t.search->cbSel->setChecked(true);
   w.Command("pmLVSearchDuplicates")->trigger();
@@ -571,12 +571,12 @@ void SearchWindowTest::aDropOfManyFilesIsOneChange() {
 
   // Every row of the folder's list dragged onto Box, expanded in the tree.
   t.window->SelectFolderNode(many);
-  QAbstractItemModel* list = t.window->lvDetails->model();
+  QAbstractItemModel* list = Part<QTreeView>(*t.window, "lvDetails")->model();
   QCOMPARE(list->rowCount(), kFiles);
-  t.window->lvDetails->selectAll();
-  std::unique_ptr<QMimeData> mime(list->mimeData(t.window->lvDetails->selectionModel()->selectedIndexes()));
+  Part<QTreeView>(*t.window, "lvDetails")->selectAll();
+  std::unique_ptr<QMimeData> mime(list->mimeData(Part<QTreeView>(*t.window, "lvDetails")->selectionModel()->selectedIndexes()));
   TCollectionTreeModel* model = t.window->CollectionModel();
-  t.window->tvCol->expand(model->IndexOf(box));
+  Part<QTreeView>(*t.window, "tvCol")->expand(model->IndexOf(box));
 
   QSignalSpy inserted(model, &QAbstractItemModel::rowsInserted);
   QSignalSpy reordered(model, &QAbstractItemModel::layoutChanged);

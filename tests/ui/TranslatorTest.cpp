@@ -58,12 +58,12 @@ QLabel* LabelOf(QWidget* dialog, const char* field) {
 // The texts the test changes, as the window shows them now.
 QStringList Shown(TWindowFixture& f) {
   TMainWindow& w = *f.window;
-  auto* pages = w.pcInfo;
+  auto* pages = Part<QTabWidget>(w, "pcInfo");
   return {w.Command("miNew")->text(),
           w.Menu("miLibrary")->title(),
-          w.lblPB->text(),
-          w.lvDetails->model()->headerData(2, Qt::Horizontal).toString(),
-          w.tab->tabText(1),
+          Part<QLabel>(w, "lblPB")->text(),
+          Part<QTreeView>(w, "lvDetails")->model()->headerData(2, Qt::Horizontal).toString(),
+          Part<QTabBar>(w, "tab")->tabText(1),
           pages->tabText(pages->indexOf(pages->findChild<QWidget*>("tsGeneral"))),
           w.Command("tbSave")->toolTip(),
           w.AddVolumeDialog().findChild<QCheckBox*>("cbNew")->text(),
@@ -270,10 +270,10 @@ void TranslatorTest::helpNamesTheManualWhenTheDesktopCannotOpenIt() {
   if (!opens) w.OpenUrl = [](const QUrl&) { return false; };
   f.Messages.clear();
   w.activateWindow();
-  w.tvNodes->setFocus();
-  QTest::keyClick(w.tvNodes, Qt::Key_F1);
+  Part<QTreeView>(w, "tvNodes")->setFocus();
+  QTest::keyClick(Part<QTreeView>(w, "tvNodes"), Qt::Key_F1);
   f.host.FlushLog();
-  QVERIFY2(w.msgs->toPlainText().split('\n').contains("Manual: " + page), qPrintable(w.msgs->toPlainText()));
+  QVERIFY2(Part<QPlainTextEdit>(w, "msgs")->toPlainText().split('\n').contains("Manual: " + page), qPrintable(Part<QPlainTextEdit>(w, "msgs")->toPlainText()));
   if (opens) {
     QCOMPARE(desktop.Opened, QList<QUrl>{QUrl::fromLocalFile(page)});
     QCOMPARE(f.Messages.size(), size_t(0));
@@ -328,7 +328,7 @@ void TranslatorTest::germanReachesQtsOwnTextsAndTheLog() {
   update.DeleteMissing = true;
   UpdateVolumeCommand(*f.g, volume, update);
   f.host.FlushLog();
-  const QStringList log = w.msgs->toPlainText().split('\n');
+  const QStringList log = Part<QPlainTextEdit>(w, "msgs")->toPlainText().split('\n');
   QVERIFY2(log.contains(QString::fromUtf8("Gel\xC3\xB6scht: 1 Dateien")), qPrintable(log.join('\n')));
   QVERIFY2(log.filter("Deleted").isEmpty(), qPrintable(log.join('\n')));
   QVERIFY2(log.contains(QString::fromUtf8("ZIP-Fehler: ") + root +

@@ -84,7 +84,7 @@ void AddThroughDialog(TWindowFixture& f, const QString& folder, const QString& t
 
 QStringList ListNames(TMainWindow& w) {
   QStringList names;
-  QAbstractItemModel* list = w.lvDetails->model();
+  QAbstractItemModel* list = Part<QTreeView>(w, "lvDetails")->model();
   for (int row = 0; row < list->rowCount(); ++row) names << list->index(row, 0).data().toString();
   names.sort();
   return names;
@@ -92,7 +92,7 @@ QStringList ListNames(TMainWindow& w) {
 
 QString Log(TWindowFixture& f) {
   f.host.FlushLog();
-  return f.window->msgs->toPlainText();
+  return Part<QPlainTextEdit>(*f.window, "msgs")->toPlainText();
 }
 
 // Counts what the folder records below `node` hold.
@@ -197,7 +197,7 @@ void VolumeDialogsTest::AddRecordsTreeListCountsAndRemembers() {
   QCOMPARE(Q(v->SourcePath), tree + "/");
   QCOMPARE(Q(v->Location), QString("Shelf 9"));
   QCOMPARE(Q(v->Category), QString("Audio"));
-  QAbstractItemModel* treeModel = w.tvNodes->model();
+  QAbstractItemModel* treeModel = Part<QTreeView>(w, "tvNodes")->model();
   QCOMPARE(treeModel->rowCount(), 1);
   QCOMPARE(treeModel->index(0, 0).data().toString(), QString("tree"));
   QCOMPARE(TreeRows(treeModel, treeModel->index(0, 0)), nodes);
@@ -212,7 +212,7 @@ void VolumeDialogsTest::AddRecordsTreeListCountsAndRemembers() {
   CountRecords(volume, counted, countedFolders, size);
   QCOMPARE(counted, files);
   QCOMPARE(lib.TotalSize, size);
-  QCOMPARE(w.sb_tree->Text(0), QString("Volumes: 1"));
+  QCOMPARE(Part<TBar>(w, "sb_tree")->Text(0), QString("Volumes: 1"));
   QVERIFY(lib.Modified);
   QVERIFY(Log(f).contains("Added "));
   for (const auto& item : v->Items)
@@ -369,15 +369,15 @@ void VolumeDialogsTest::StopHalfwayKeepsWhatWasRecorded() {
   });
   w.AddVolumeCommand();
   QVERIFY(w.OperationRunning());
-  QTRY_VERIFY_WITH_TIMEOUT(w.infoPan->isVisible(), 5000);
+  QTRY_VERIFY_WITH_TIMEOUT(Part<QWidget>(w, "infoPan")->isVisible(), 5000);
   QVERIFY(!w.Command("miVAdd")->isEnabled());
-  QVERIFY(w.tvNodes->isEnabled() && w.lv->isEnabled());
+  QVERIFY(Part<QTreeView>(w, "tvNodes")->isEnabled() && Part<QStackedWidget>(w, "lv")->isEnabled());
   // The other volumes stay browsable meanwhile; the new one is not there yet.
   w.SelectFolderNode(lib.Folders.Top(0));
   QCOMPARE(ListNames(w), QStringList({"a.txt", "b.txt", "sub"}));
-  QCOMPARE(w.tvNodes->model()->rowCount(), 1);
+  QCOMPARE(Part<QTreeView>(w, "tvNodes")->model()->rowCount(), 1);
   // Stop once the walk shows entries of the big tree.
-  QTRY_VERIFY_WITH_TIMEOUT(w.sb_main->Text(1).contains(big + "/d"), 5000);
+  QTRY_VERIFY_WITH_TIMEOUT(Part<TBar>(w, "sb_main")->Text(1).contains(big + "/d"), 5000);
   QTest::qWait(100);
   QVERIFY(w.OperationRunning());
   w.StopOperation();
@@ -399,7 +399,7 @@ void VolumeDialogsTest::StopHalfwayKeepsWhatWasRecorded() {
   QCOMPARE(lib.FolderCount, allFolders);
   QCOMPARE(lib.TotalSize, allSize);
   QCOMPARE(lib.VolumeCount, 2);
-  QAbstractItemModel* tree = w.tvNodes->model();
+  QAbstractItemModel* tree = Part<QTreeView>(w, "tvNodes")->model();
   const int row = volume->Index();
   QCOMPARE(TreeRows(tree, tree->index(row, 0)), SubtreeNodes(volume));
   const QString log = Log(f);
@@ -408,7 +408,7 @@ void VolumeDialogsTest::StopHalfwayKeepsWhatWasRecorded() {
   QVERIFY(lib.Modified);
   QVERIFY(!w.OperationRunning());
   QVERIFY(w.Command("miVAdd")->isEnabled());
-  QVERIFY(!w.infoPan->isVisible());
+  QVERIFY(!Part<QWidget>(w, "infoPan")->isVisible());
 
   // The folders the walk never read do not pass for empty ones: the log
   // counts them, and the information panel of such a folder's row says so.
@@ -417,16 +417,16 @@ void VolumeDialogsTest::StopHalfwayKeepsWhatWasRecorded() {
   for (const auto& item : volume->Data()->Items)
     if (item->IsFolder && IsUnscanned(*item) && unread.isEmpty()) unread = Q(item->Name);
   QVERIFY(!unread.isEmpty());
-  QAbstractItemModel* list = w.lvDetails->model();
+  QAbstractItemModel* list = Part<QTreeView>(w, "lvDetails")->model();
   QModelIndex unreadRow;
   for (int r = 0; r < list->rowCount(); ++r)
     if (list->index(r, 0).data().toString() == unread) unreadRow = list->index(r, 0);
   QVERIFY(unreadRow.isValid());
-  w.lvDetails->scrollTo(unreadRow);
-  QTest::mouseClick(w.lvDetails->viewport(), Qt::LeftButton, {}, w.lvDetails->visualRect(unreadRow).center());
-  QCOMPARE(w.infovle->rowCount(), 1);
-  QCOMPARE(w.infovle->item(0, 0)->text(), QString("Not read"));
-  QVERIFY(w.infovle->item(0, 1)->text().contains("update the volume"));
+  Part<QTreeView>(w, "lvDetails")->scrollTo(unreadRow);
+  QTest::mouseClick(Part<QTreeView>(w, "lvDetails")->viewport(), Qt::LeftButton, {}, Part<QTreeView>(w, "lvDetails")->visualRect(unreadRow).center());
+  QCOMPARE(Part<QTableWidget>(w, "infovle")->rowCount(), 1);
+  QCOMPARE(Part<QTableWidget>(w, "infovle")->item(0, 0)->text(), QString("Not read"));
+  QVERIFY(Part<QTableWidget>(w, "infovle")->item(0, 1)->text().contains("update the volume"));
 }
 
 void VolumeDialogsTest::DuplicateSerialQuestion_data() {
@@ -513,8 +513,8 @@ void VolumeDialogsTest::UpdateFromTheMedium() {
   TFolderNode* volume = lib.Folders.Top(0);
   w.SelectTab(1);
   w.SelectFolderNode(volume);
-  (focusTree ? static_cast<QWidget*>(w.tvNodes) : static_cast<QWidget*>(w.lvDetails))->setFocus();
-  QTRY_VERIFY(QApplication::focusWidget() == (focusTree ? static_cast<QWidget*>(w.tvNodes) : w.lvDetails));
+  (focusTree ? static_cast<QWidget*>(Part<QTreeView>(w, "tvNodes")) : static_cast<QWidget*>(Part<QTreeView>(w, "lvDetails")))->setFocus();
+  QTRY_VERIFY(QApplication::focusWidget() == (focusTree ? static_cast<QWidget*>(Part<QTreeView>(w, "tvNodes")) : Part<QTreeView>(w, "lvDetails")));
   bool shown = false;
   WhenShown<TUpdateDialog>([&](TUpdateDialog* d) {
     shown = true;
@@ -547,7 +547,7 @@ void VolumeDialogsTest::UpdateFromTheMedium() {
   if (focusTree) QCOMPARE(lib.FileCount, files);
   if (focusTree && real) QCOMPARE(Q(volume->Data()->Items.Find("new.txt")->Category), QString("Audio"));
   QCOMPARE(Log(f).contains("Deleted: 1 files"), focusTree && real && deleteMissing);
-  if (focusTree) QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w.tvNodes));
+  if (focusTree) QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(Part<QTreeView>(w, "tvNodes")));
 }
 
 void VolumeDialogsTest::FoldersOnlyIsTheLastChoiceOfOK_data() {
@@ -584,8 +584,8 @@ void VolumeDialogsTest::FoldersOnlyIsTheLastChoiceOfOK() {
   if (update) {
     w.SelectTab(1);
     w.SelectFolderNode(lib.Folders.Top(0));
-    w.tvNodes->setFocus();
-    QTRY_VERIFY(QApplication::focusWidget() == w.tvNodes);
+    Part<QTreeView>(w, "tvNodes")->setFocus();
+    QTRY_VERIFY(QApplication::focusWidget() == Part<QTreeView>(w, "tvNodes"));
     WhenShown<TUpdateDialog>([&](TUpdateDialog* d) { choose(d); });
     w.UpdateVolumeCommand();
   } else {
@@ -758,11 +758,11 @@ void VolumeDialogsTest::UpdateShowsTheNewSizes() {
   TFolderNode* volume = lib.Folders.Top(0);
   w.SelectTab(1);
   w.SelectFolderNode(volume);
-  QCOMPARE(w.sb_tree->Text(1), QString("Size: 26"));
+  QCOMPARE(Part<TBar>(w, "sb_tree")->Text(1), QString("Size: 26"));
   WriteFile(tree + "/sub/c.txt", 1007);  // 7 bytes grow to 1 007
 
-  w.tvNodes->setFocus();
-  QTRY_VERIFY(QApplication::focusWidget() == w.tvNodes);
+  Part<QTreeView>(w, "tvNodes")->setFocus();
+  QTRY_VERIFY(QApplication::focusWidget() == Part<QTreeView>(w, "tvNodes"));
   WhenShown<TUpdateDialog>([](TUpdateDialog* d) {
     Child<QCheckBox>(d, "cbReal")->setChecked(true);
     Child<QPushButton>(d, "OKBtn")->click();
@@ -770,11 +770,11 @@ void VolumeDialogsTest::UpdateShowsTheNewSizes() {
   w.UpdateVolumeCommand();
   f.Wait();
   QCOMPARE(w.SelectedFolderNode(), volume);
-  QCOMPARE(w.sb_tree->Text(1), QString("Size: 1 026"));
+  QCOMPARE(Part<TBar>(w, "sb_tree")->Text(1), QString("Size: 1 026"));
   TFolderNode* sub = lib.FindFolderNode(volume, "Disc\\sub\\");
   QVERIFY(sub);
   w.SelectFolderNode(sub);
-  QCOMPARE(w.sb_tree->Text(1), QString("Size: 1 018"));
+  QCOMPARE(Part<TBar>(w, "sb_tree")->Text(1), QString("Size: 1 018"));
 }
 
 // The add dialog never offers the root of the file system unasked: it starts

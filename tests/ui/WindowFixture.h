@@ -15,10 +15,20 @@
 
 #include "state/Globals.h"
 #include "ui/MainWindow.h"
+#include "ui/StatusBars.h"
 #include "ui/QuietPlatform.h"
 #include "ui/WindowHost.h"
 
 namespace tw::test {
+
+// A widget of a window by its object name ("tvNodes", "sb_tree"); a missing
+// or differently typed one ends the test run with its name.
+template <class T>
+T* Part(const QWidget& window, const char* name) {
+  T* part = window.findChild<T*>(QString::fromLatin1(name));
+  if (!part) qFatal("%s has no %s named %s", qPrintable(window.objectName()), T::staticMetaObject.className(), name);
+  return part;
+}
 
 class TWindowFixture {
  public:
