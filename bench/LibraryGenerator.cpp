@@ -11,7 +11,6 @@
 #include "core/LibClasses.h"
 #include "core/LibFile.h"
 #include "core/LibraryFile.h"
-#include "state/Globals.h"
 
 namespace tw::bench {
 namespace {
@@ -374,15 +373,15 @@ static bool IsCurrent(const std::string& file, const TLibraryShape& shape) {
   }
 }
 
-bool EnsureLibrary(TGlobalData& g, const std::string& file, const TLibraryShape& shape) {
+bool EnsureLibrary(TLibObj& lib, const std::string& file, const TLibraryShape& shape) {
   if (IsCurrent(file, shape)) return false;
   std::printf("generating %s ...\n", file.c_str());
   std::fflush(stdout);
   double start = Now();
-  GenerateLibrary(*g.Document.Library, shape);
+  GenerateLibrary(lib, shape);
   double made = Now();
   TQuietOperation quiet;
-  TLibraryFile::Save(*g.Document.Library, file, quiet);
+  TLibraryFile::Save(lib, file, quiet);
   std::printf("generated in %.1f s, saved in %.1f s\n", made - start, Now() - made);
   return true;
 }

@@ -8,7 +8,7 @@
 
 namespace tw {
 class TLibObj;
-class TGlobalData;
+class TLibObj;
 }
 
 namespace tw::bench {
@@ -31,6 +31,6 @@ void GenerateLibrary(TLibObj& lib, const TLibraryShape& shape);
 
 // Makes the data set in g's library and saves it as `file`; false when a
 // current file was already there (the library then stays empty).
-bool EnsureLibrary(TGlobalData& g, const std::string& file, const TLibraryShape& shape);
+bool EnsureLibrary(TLibObj& lib, const std::string& file, const TLibraryShape& shape);
 
 }  // namespace tw::bench

@@ -206,7 +206,7 @@ int Run(const std::string& dir) {
   TGlobalData g(host, dir + "/");
   const TLibraryShape shape;
   const std::string file = dir + "/" + LibraryFileName(shape);
-  EnsureLibrary(g, file, shape);
+  EnsureLibrary(*g.Document.Library, file, shape);
 
   // The reference: loading the library, best of 3 (the last load stays).
   const double load = BestOf(3, [&] {

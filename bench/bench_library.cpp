@@ -51,7 +51,7 @@ int Generate(const std::string& dir, int files) {
   TGlobalData g(host, dir + "/");
   TLibraryShape shape = ShapeFor(files);
   std::string file = dir + "/" + LibraryFileName(shape);
-  if (!EnsureLibrary(g, file, shape)) std::printf("reusing %s\n", file.c_str());
+  if (!EnsureLibrary(*g.Document.Library, file, shape)) std::printf("reusing %s\n", file.c_str());
   std::fflush(stdout);
   std::_Exit(0);  // freeing a million entries would only cost time
 }
@@ -92,7 +92,7 @@ int Run(const std::string& dir) {
   TGlobalData g(host, dir + "/");
   TLibraryShape shape;
   std::string file = dir + "/" + LibraryFileName(shape);
-  bool inMemory = EnsureLibrary(g, file, shape);
+  bool inMemory = EnsureLibrary(*g.Document.Library, file, shape);
   double fileMb = MB(static_cast<double>(FileSize(file)));
   std::printf("library benchmark: %s, %.1f MB, %d volumes, %d folders, %d files; best of 3\n", file.c_str(), fileMb,
               shape.Volumes, shape.Folders, shape.Files);

@@ -442,7 +442,7 @@ int Run(const std::string& dir) {
   {
     TNullHost host;
     TGlobalData g(host, dir + "/");
-    EnsureLibrary(g, lib, shape);
+    EnsureLibrary(*g.Document.Library, lib, shape);
   }
   std::printf("window benchmark (offscreen): %s; best of 3\n", lib.c_str());
 

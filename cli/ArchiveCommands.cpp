@@ -16,7 +16,6 @@
 #include "core/LibClasses.h"
 #include "core/LibRecorder.h"
 #include "core/archRAR.h"
-#include "state/Globals.h"
 #include "tags/HandlerClasses.h"
 
 namespace tw::cli {

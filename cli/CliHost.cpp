@@ -8,7 +8,7 @@
 #include <iostream>
 
 #include "base/Utf8.h"
-#include "state/Globals.h"
+#include "state/ProgressDisplay.h"
 
 namespace tw {
 namespace {
@@ -105,9 +105,9 @@ void TCliHost::ShowMessage(const std::string& text, TMsgKind kind) {
 
 void TCliHost::ProcessEvents() {
   if (IgnoreStop) return;
-  if (interrupted.exchange(false) && globals_ && globals_->Progress.Running()) {
+  if (interrupted.exchange(false) && progress_ && progress_->Running()) {
     Interrupted = true;
-    globals_->Progress.Stop();
+    progress_->Stop();
   }
 }
 

@@ -6,14 +6,15 @@
 
 namespace tw {
 
-class TGlobalData;
+class TProgressDisplay;
 
 class TCliHost : public THost {
  public:
   TCliHost();
   ~TCliHost() override;
 
-  void Attach(TGlobalData* globals) { globals_ = globals; }
+  // The display of the operation Ctrl+C stops.
+  void Attach(TProgressDisplay* progress) { progress_ = progress; }
   bool Quiet = false;
   // Answer to every question; the user asked for the command.
   bool AnswerYes = true;
@@ -45,7 +46,7 @@ class TCliHost : public THost {
   void DrawProgress();
   void ClearProgressLine();
 
-  TGlobalData* globals_ = nullptr;
+  TProgressDisplay* progress_ = nullptr;
   bool tty_ = false;
   bool visible_ = false;
   bool drawn_ = false;

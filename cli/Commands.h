@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "cli/Args.h"
+#include "state/Globals.h"
 
 namespace tw {
-class TGlobalData;
 class TCliHost;
 class TLibObj;
 template <typename T>

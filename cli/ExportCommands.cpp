@@ -10,7 +10,6 @@
 #include "core/LibClasses.h"
 #include "exchange/ExchangeCommands.h"
 #include "exchange/Search.h"
-#include "state/Globals.h"
 
 namespace tw::cli {
 namespace {

@@ -10,7 +10,6 @@
 #include "cli/Commands.h"
 #include "cli/Output.h"
 #include "core/LibClasses.h"
-#include "state/Globals.h"
 
 namespace tw::cli {
 namespace {

@@ -8,7 +8,6 @@
 #include "cli/Commands.h"
 #include "core/LibClasses.h"
 #include "exchange/ExchangeCommands.h"
-#include "state/Globals.h"
 
 namespace tw::cli {
 namespace {

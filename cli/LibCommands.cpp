@@ -14,7 +14,6 @@
 #include "cli/Output.h"
 #include "core/LibClasses.h"
 #include "state/Commands.h"
-#include "state/Globals.h"
 
 namespace tw::cli {
 namespace {

@@ -11,7 +11,6 @@
 #include "core/LibClasses.h"
 #include "core/LibraryFile.h"
 #include "state/Commands.h"
-#include "state/Globals.h"
 
 namespace tw::cli {
 namespace {

@@ -12,7 +12,6 @@
 #include "core/LibClasses.h"
 #include "core/VolumeScan.h"
 #include "state/Commands.h"
-#include "state/Globals.h"
 
 namespace tw::cli {
 namespace {

@@ -12,7 +12,6 @@
 #include "cli/Output.h"
 #include "core/LibClasses.h"
 #include "exchange/Search.h"
-#include "state/Globals.h"
 
 namespace tw::cli {
 namespace {

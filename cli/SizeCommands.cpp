@@ -13,7 +13,6 @@
 #include "cli/Output.h"
 #include "core/LibClasses.h"
 #include "core/SizeThreads.h"
-#include "state/Globals.h"
 
 namespace tw::cli {
 namespace {

@@ -11,7 +11,6 @@
 #include "cli/CliHost.h"
 #include "cli/Commands.h"
 #include "core/LibClasses.h"
-#include "state/Globals.h"
 #include "state/Settings.h"
 
 namespace {
@@ -83,7 +82,7 @@ int main(int argc, char** argv) {
   tw::TCliHost host;
   host.Quiet = quiet;
   tw::TGlobalData globals(host);
-  host.Attach(&globals);
+  host.Attach(&globals.Progress);
   globals.UpperCaseMessageKeys();
   try {
     tw::cli::TArgs parsed(rest, cmd->Flags, cmd->Options);

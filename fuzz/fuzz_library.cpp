@@ -9,8 +9,7 @@
 #include "core/LibClasses.h"
 #include "core/LibraryFile.h"
 #include "fuzz/FuzzInput.h"
-#include "state/Globals.h"
-#include "state/Host.h"
+#include "state/Document.h"
 
 namespace {
 
@@ -29,16 +28,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string path = tw::fuzz::WriteInputFile(data, size);
   if (path.empty()) return 0;
 
-  tw::TNullHost host;
-  tw::TGlobalData g(host, "/nonexistent/");
-  tw::TLibObj& lib = *g.Document.Library;
+  tw::TDocument document;
+  tw::TLibObj& lib = *document.Library;
   tw::TQuietOperation quiet;
   Try([&] { tw::TLibraryFile::Load(lib, path, false, quiet, false); });
   // Merging the same file again exercises the index offsets of collection links.
   Try([&] { tw::TLibraryFile::Open(lib, path, true, quiet, true); });
   lib.RecountTotals();
 
-  g.Document.Reset(false);
-  Try([&] { tw::TLibraryFile::Open(*g.Document.Library, path, false, quiet, false); });
+  document.Reset(false);
+  Try([&] { tw::TLibraryFile::Open(*document.Library, path, false, quiet, false); });
   return 0;
 }

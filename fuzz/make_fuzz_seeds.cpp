@@ -15,19 +15,17 @@
 #include "core/LibClasses.h"
 #include "core/LibFile.h"
 #include "core/LibraryFile.h"
-#include "state/Globals.h"
-#include "state/Host.h"
+#include "state/Document.h"
 
 namespace {
 
 using namespace tw;
 
 void SaveGenerated(const std::string& file, int volumes, int folders, int files) {
-  TNullHost host;
-  TGlobalData g(host, "/nonexistent/");
-  if (volumes > 0) bench::GenerateLibrary(*g.Document.Library, {volumes, folders, files});
+  TDocument document;
+  if (volumes > 0) bench::GenerateLibrary(*document.Library, {volumes, folders, files});
   TQuietOperation quiet;
-  TLibraryFile::Save(*g.Document.Library, file, quiet);
+  TLibraryFile::Save(*document.Library, file, quiet);
 }
 
 // The older layout: file entries without the tag text.

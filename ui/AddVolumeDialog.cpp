@@ -22,7 +22,9 @@
 #include "base/FileUtils.h"
 #include "base/RegUtils.h"
 #include "base/TextUtils.h"
-#include "state/Globals.h"
+#include "base/RegUtils.h"
+#include "state/WordLists.h"
+#include "tags/HandlerClasses.h"
 #include "ui/ExtensionEditor.h"
 #include "ui/Pictures.h"
 #include "ui/RecordDefaults.h"
@@ -81,8 +83,9 @@ QToolButton* ToolButton(const QString& name, const QString& hint, const QIcon& i
 
 }  // namespace
 
-TAddVolumeDialog::TAddVolumeDialog(TGlobalData& g, TPictures& pictures, QWidget* parent)
-    : QDialog(parent), g_(g), pictures_(pictures) {
+TAddVolumeDialog::TAddVolumeDialog(TRegStore& settings, const TWordLists& lists, THandlerList& handlers,
+                                   TPictures& pictures, QWidget* parent)
+    : QDialog(parent), settings_(settings), lists_(lists), handlers_(handlers), pictures_(pictures) {
   setObjectName("frmNewVolume");
   setWindowTitle("New Volume");
   auto* layout = new QVBoxLayout(this);
@@ -94,7 +97,7 @@ TAddVolumeDialog::TAddVolumeDialog(TGlobalData& g, TPictures& pictures, QWidget*
   pages_->addTab(volume, "&Volume");
   BuildPropertiesPage();
   pages_->addTab(defaults_, "&Properties");
-  lv_Ext = AddHandlersPage(pages_, g_.Handlers);
+  lv_Ext = AddHandlersPage(pages_, handlers_);
   layout->addWidget(pages_, 1);
 
   auto* row = new QHBoxLayout;
@@ -163,7 +166,7 @@ void TAddVolumeDialog::BuildVolumePage(QWidget* page) {
 }
 
 void TAddVolumeDialog::BuildPropertiesPage() {
-  defaults_ = new TRecordDefaults(g_.Lists.CategoriesList, pictures_.Command("tbCat"), pages_);
+  defaults_ = new TRecordDefaults(lists_.CategoriesList, pictures_.Command("tbCat"), pages_);
   defaults_->EditCategories = [this] {
     if (EditCategories) EditCategories();
   };
@@ -253,10 +256,10 @@ void TAddVolumeDialog::FillCollections(TLibObj& lib) {
   combo->setCurrentIndex(0);
 }
 
-void TAddVolumeDialog::FillLocations() { RefillPickList(volLoc, g_.Lists.LocationsList); }
+void TAddVolumeDialog::FillLocations() { RefillPickList(volLoc, lists_.LocationsList); }
 
 void TAddVolumeDialog::ReadRemembered(bool foldersOnly) {
-  TRegStore& store = g_.Registry();
+  TRegStore& store = settings_;
   const std::string key = RememberKey();
   const std::string root = store.ReadRegValue(key, "Root", root_);
   if (!root.empty() && root != root_) {
@@ -278,7 +281,7 @@ void TAddVolumeDialog::ReadRemembered(bool foldersOnly) {
 }
 
 void TAddVolumeDialog::WriteRemembered() {
-  TRegStore& store = g_.Registry();
+  TRegStore& store = settings_;
   const TRegStore::TBatch batch(store);
   const std::string key = RememberKey();
   store.WriteRegValue(key, "Root", root_);

@@ -26,7 +26,9 @@ class QToolButton;
 
 namespace tw {
 
-class TGlobalData;
+class TRegStore;
+class THandlerList;
+class TWordLists;
 class TPictures;
 class THandlerListView;
 class TRecordDefaults;
@@ -48,7 +50,10 @@ struct TAddVolumeChoices {
 class TAddVolumeDialog : public QDialog {
   Q_OBJECT
  public:
-  TAddVolumeDialog(TGlobalData& g, TPictures& pictures, QWidget* parent);
+  // The settings store keeps the last choices; the word lists give the
+  // categories and locations, the handler table the handlers to choose.
+  TAddVolumeDialog(TRegStore& settings, const TWordLists& lists, THandlerList& handlers, TPictures& pictures,
+                   QWidget* parent);
 
   // Fills the dialog for `lib`, with "Folders Only" as `foldersOnly` says,
   // and shows it modally; the choices for OK, none for Cancel.
@@ -88,7 +93,9 @@ class TAddVolumeDialog : public QDialog {
   // The collection picked; none for the empty entry.
   TColNode* Collection() const;
 
-  TGlobalData& g_;
+  TRegStore& settings_;
+  const TWordLists& lists_;
+  THandlerList& handlers_;
   TPictures& pictures_;
   QTabWidget* pages_ = nullptr;
   QLineEdit* edTitle = nullptr;

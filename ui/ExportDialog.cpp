@@ -17,7 +17,8 @@
 #include <algorithm>
 
 #include "base/RegUtils.h"
-#include "state/Globals.h"
+#include "base/Messages.h"
+#include "base/RegUtils.h"
 #include "ui/DialogPlacement.h"
 #include "ui/ImportDialog.h"
 #include "ui/Pictures.h"
@@ -201,9 +202,10 @@ TFieldDialogFrame BuildFieldDialog(QDialog* dialog, const QString& fileCaption, 
   return f;
 }
 
-TfrmExport::TfrmExport(TGlobalData& g, QWidget* parent) : QDialog(parent), g_(g) {
+TfrmExport::TfrmExport(TRegStore& settings, const TMessageTable& texts, QWidget* parent)
+    : QDialog(parent), settings_(settings), texts_(texts) {
   setObjectName("frmExport");
-  setWindowTitle(Q(g_.GetText("expCaptLib")));
+  setWindowTitle(Q(texts_.GetText("expCaptLib")));
   auto* form = new QFormLayout;
   cbSep = MakeSeparatorBox(this);
   form->addRow("&Separator:", cbSep);
@@ -268,8 +270,8 @@ void TfrmExport::FollowControls() {
 
 std::optional<TExportOptions> TfrmExport::Run(TExportSource source) {
   static const char* const captions[] = {"expCaptLib", "expCaptVol", "expCaptRes"};
-  setWindowTitle(Q(g_.GetText(captions[source])));
-  RestoreDialogPlacement(*this, g_.Registry());
+  setWindowTitle(Q(texts_.GetText(captions[source])));
+  RestoreDialogPlacement(*this, settings_);
   ReadRemembered();
   edfile->setFocus();
   if (exec() != QDialog::Accepted) return std::nullopt;
@@ -305,7 +307,7 @@ TExportOptions TfrmExport::Options() const {
 }
 
 void TfrmExport::ReadRemembered() {
-  TRegStore& store = g_.Registry();
+  TRegStore& store = settings_;
   const std::string key = RememberKey();
   ReadRememberedControls(store, key, {edfile, cbSep, cbTxtQ, cbK, lbFields});
   cbLev->setChecked(store.ReadRegValue(key, "Levels Use", cbLev->isChecked()));
@@ -319,7 +321,7 @@ void TfrmExport::ReadRemembered() {
 }
 
 void TfrmExport::WriteRemembered() {
-  TRegStore& store = g_.Registry();
+  TRegStore& store = settings_;
   const TRegStore::TBatch batch(store);
   const std::string key = RememberKey();
   WriteRememberedControls(store, key, {edfile, cbSep, cbTxtQ, cbK, lbFields});
@@ -334,8 +336,8 @@ void TfrmExport::WriteRemembered() {
 
 void TfrmExport::done(int result) {
   WriteRemembered();
-  if (result == QDialog::Accepted) TfrmImport::TakeExportChoices(g_.Registry(), Options());
-  SaveDialogPlacement(*this, g_.Registry());
+  if (result == QDialog::Accepted) TfrmImport::TakeExportChoices(settings_, Options());
+  SaveDialogPlacement(*this, settings_);
   QDialog::done(result);
 }
 

@@ -24,7 +24,8 @@ class QLayout;
 
 namespace tw {
 
-class TGlobalData;
+class TRegStore;
+class TMessageTable;
 class TRegStore;
 
 // A checkable list of field names, in the given order.
@@ -71,7 +72,7 @@ TFieldDialogFrame BuildFieldDialog(QDialog* dialog, const QString& fileCaption, 
 class TfrmExport : public QDialog {
   Q_OBJECT
  public:
-  TfrmExport(TGlobalData& g, QWidget* parent);
+  TfrmExport(TRegStore& settings, const TMessageTable& texts, QWidget* parent);
 
   // Reads the remembered values, captions the dialog for the source and
   // shows it modally; the export asked for on OK, none for Cancel.
@@ -106,7 +107,8 @@ class TfrmExport : public QDialog {
   void WriteRemembered();
   void FollowControls();
 
-  TGlobalData& g_;
+  TRegStore& settings_;
+  const TMessageTable& texts_;
 };
 
 }  // namespace tw

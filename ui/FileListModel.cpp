@@ -7,7 +7,7 @@
 
 #include "base/CaseFold.h"
 #include "base/TextUtils.h"
-#include "state/Globals.h"
+#include "state/Options.h"
 #include "ui/FolderTreeModel.h"
 #include "ui/Pictures.h"
 #include "ui/Text.h"
@@ -47,8 +47,8 @@ int CompareRows(const TLibFolderItem& a, const TLibFolderItem& b, int column, in
   }
 }
 
-TFileListModel::TFileListModel(TGlobalData& g, TPictures& pictures, QObject* parent)
-    : QAbstractTableModel(parent), g_(g), pictures_(pictures) {}
+TFileListModel::TFileListModel(TOptions& options, const TMessageTable& texts, TPictures& pictures, QObject* parent)
+    : QAbstractTableModel(parent), options_(options), texts_(texts), pictures_(pictures) {}
 
 void TFileListModel::SetFolder(TLibFolder* folder) {
   beginResetModel();
@@ -69,9 +69,9 @@ int TFileListModel::RowOf(const TLibFolderItem* item) const {
 
 void TFileListModel::ClickColumn(int column) {
   if (column < 0 || column >= ColumnCount) return;
-  uint8_t& direction = g_.Options.SortDirections[static_cast<size_t>(column)];
+  uint8_t& direction = options_.SortDirections[static_cast<size_t>(column)];
   direction = direction == 1 ? 2 : 1;
-  g_.Options.SortColumn = static_cast<uint8_t>(column);
+  options_.SortColumn = static_cast<uint8_t>(column);
   SortRows();
 }
 
@@ -79,9 +79,9 @@ void TFileListModel::sort(int column, Qt::SortOrder) { ClickColumn(column); }
 
 void TFileListModel::SortRows() {
   if (rows_.size() < 2) return;
-  const int column = g_.Options.SortColumn < ColumnCount ? g_.Options.SortColumn : 0;
+  const int column = options_.SortColumn < ColumnCount ? options_.SortColumn : 0;
   // A column never chosen sorts ascending.
-  const int direction = g_.Options.SortDirections[static_cast<size_t>(column)] == 1 ? 1 : 2;
+  const int direction = options_.SortDirections[static_cast<size_t>(column)] == 1 ? 1 : 2;
   emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
   const QModelIndexList before = persistentIndexList();
   std::vector<TLibFolderItem*> moved;
@@ -90,13 +90,13 @@ void TFileListModel::SortRows() {
 
   if (column == ColSize || column == ColDate) {
     std::stable_sort(rows_.begin(), rows_.end(), [&](const TLibFolderItem* a, const TLibFolderItem* b) {
-      return CompareRows(*a, *b, column, direction, g_.Options.NewLineSeparator) < 0;
+      return CompareRows(*a, *b, column, direction, options_.NewLineSeparator) < 0;
     });
   } else {
     // Each row's key is made once.
     std::vector<std::pair<std::string, TLibFolderItem*>> keyed;
     keyed.reserve(rows_.size());
-    for (TLibFolderItem* item : rows_) keyed.emplace_back(TextKey(*item, column, g_.Options.NewLineSeparator), item);
+    for (TLibFolderItem* item : rows_) keyed.emplace_back(TextKey(*item, column, options_.NewLineSeparator), item);
     std::stable_sort(keyed.begin(), keyed.end(), [&](const auto& a, const auto& b) {
       return Order(a.first, b.first, direction) < 0;
     });
@@ -122,10 +122,10 @@ QString TFileListModel::Text(const TLibFolderItem& item, int column) const {
   switch (column) {
     case ColName: return Q(item.Name);
     case ColType: return Q(item.GetExtension());
-    case ColSize: return Q(FormatSize(g_.Options.SizeUnit, static_cast<double>(item.Size), g_.TextFormat()));
+    case ColSize: return Q(FormatSize(options_.SizeUnit, static_cast<double>(item.Size), TextFormatOf(texts_, options_)));
     case ColDate: return Q(FormatDateTime(item.Date));
     case ColCategory: return Q(item.Category);
-    case ColComments: return Q(JoinLines(item.Comments, g_.Options.NewLineSeparator));
+    case ColComments: return Q(JoinLines(item.Comments, options_.NewLineSeparator));
     default: return {};
   }
 }

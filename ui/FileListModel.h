@@ -14,7 +14,8 @@
 
 namespace tw {
 
-class TGlobalData;
+class TMessageTable;
+struct TOptions;
 class TPictures;
 
 // The sort comparison of two rows under a column and its direction (0 never
@@ -28,7 +29,9 @@ class TFileListModel : public QAbstractTableModel, public TLibraryListener {
  public:
   enum TColumn { ColName, ColType, ColSize, ColDate, ColCategory, ColComments, ColumnCount };
 
-  TFileListModel(TGlobalData& g, TPictures& pictures, QObject* parent = nullptr);
+  // The options give the sizes' unit, the line separator and keep the sort
+  // column and directions.
+  TFileListModel(TOptions& options, const TMessageTable& texts, TPictures& pictures, QObject* parent = nullptr);
 
   // Shows the entries of `folder` (none: no rows), sorted by the sort column
   // in its current direction.
@@ -78,7 +81,8 @@ class TFileListModel : public QAbstractTableModel, public TLibraryListener {
   QString Text(const TLibFolderItem& item, int column) const;
   void Refill();
 
-  TGlobalData& g_;
+  TOptions& options_;
+  const TMessageTable& texts_;
   TPictures& pictures_;
   TLibFolder* folder_ = nullptr;
   std::vector<TLibFolderItem*> rows_;

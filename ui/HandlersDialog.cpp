@@ -9,17 +9,19 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
-#include "state/Globals.h"
+#include "base/RegUtils.h"
+#include "tags/HandlerClasses.h"
 #include "ui/DialogPlacement.h"
 #include "ui/ExtensionEditor.h"
 
 namespace tw {
 
-TfrmHandlers::TfrmHandlers(TGlobalData& g, QWidget* parent) : QDialog(parent), g_(g) {
+TfrmHandlers::TfrmHandlers(TRegStore& settings, THandlerList& handlers, QWidget* parent)
+    : QDialog(parent), settings_(settings), handlers_(handlers) {
   setObjectName(QStringLiteral("frmHandlers"));
   setWindowTitle(QStringLiteral("Handlers"));
   setSizeGripEnabled(true);
-  lv_ext = new THandlerListView(g_.Handlers, this);
+  lv_ext = new THandlerListView(handlers_, this);
   lv_ext->setObjectName(QStringLiteral("lv_ext"));
   auto* f2 = new QShortcut(QKeySequence(Qt::Key_F2), lv_ext);
   f2->setContext(Qt::WidgetShortcut);
@@ -53,13 +55,13 @@ int TfrmHandlers::Run() {
   lv_ext->Fill();
   FitList();
   if (lv_ext->topLevelItemCount() > 0) lv_ext->setCurrentItem(lv_ext->topLevelItem(0));
-  RestoreDialogPlacement(*this, g_.Registry());
+  RestoreDialogPlacement(*this, settings_);
   lv_ext->setFocus();
   return exec();
 }
 
 void TfrmHandlers::LoadDefaults() {
-  g_.Handlers.LoadDefaultHandlers(g_.Registry());
+  handlers_.LoadDefaultHandlers(settings_);
   lv_ext->Fill();
   FitList();
 }
@@ -78,7 +80,7 @@ void TfrmHandlers::FitList() {
 }
 
 void TfrmHandlers::done(int result) {
-  SaveDialogPlacement(*this, g_.Registry());
+  SaveDialogPlacement(*this, settings_);
   QDialog::done(result);
 }
 

@@ -12,13 +12,14 @@ class QPushButton;
 
 namespace tw {
 
-class TGlobalData;
+class TRegStore;
+class THandlerList;
 class THandlerListView;
 
 class TfrmHandlers : public QDialog {
   Q_OBJECT
  public:
-  TfrmHandlers(TGlobalData& g, QWidget* parent);
+  TfrmHandlers(TRegStore& settings, THandlerList& handlers, QWidget* parent);
 
   // Fills the list from the table and shows the dialog.
   int Run();
@@ -35,7 +36,8 @@ class TfrmHandlers : public QDialog {
  private:
   void FitList();
 
-  TGlobalData& g_;
+  TRegStore& settings_;
+  THandlerList& handlers_;
 };
 
 }  // namespace tw

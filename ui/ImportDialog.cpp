@@ -14,7 +14,7 @@
 #include <algorithm>
 
 #include "base/RegUtils.h"
-#include "state/Globals.h"
+#include "base/RegUtils.h"
 #include "ui/DialogPlacement.h"
 #include "ui/ExportDialog.h"
 #include "ui/Pictures.h"
@@ -30,7 +30,7 @@ bool Required(const QString& name) { return name == "Volume" || name == "Path" |
 
 }  // namespace
 
-TfrmImport::TfrmImport(TGlobalData& g, QWidget* parent) : QDialog(parent), g_(g) {
+TfrmImport::TfrmImport(TRegStore& settings, QWidget* parent) : QDialog(parent), settings_(settings) {
   setObjectName("frmImport");
   setWindowTitle("Import");
   auto* form = new QFormLayout;
@@ -68,7 +68,7 @@ void TfrmImport::KeepRequiredChecked() {
 }
 
 std::optional<TImportOptions> TfrmImport::Run() {
-  RestoreDialogPlacement(*this, g_.Registry());
+  RestoreDialogPlacement(*this, settings_);
   ReadRemembered();
   edfile->setFocus();
   if (exec() != QDialog::Accepted) return std::nullopt;
@@ -116,21 +116,21 @@ void TfrmImport::TakeExportChoices(TRegStore& store, const TExportOptions& optio
 }
 
 void TfrmImport::ReadRemembered() {
-  TRegStore& store = g_.Registry();
+  TRegStore& store = settings_;
   ReadRememberedControls(store, RememberKey(), {edfile, cbSep, cbTxtQ, cbK, lb});
   KeepRequiredChecked();
   OKBtn->setEnabled(!edfile->text().isEmpty());
 }
 
 void TfrmImport::WriteRemembered() {
-  TRegStore& store = g_.Registry();
+  TRegStore& store = settings_;
   const TRegStore::TBatch batch(store);
   WriteRememberedControls(store, RememberKey(), {edfile, cbSep, cbTxtQ, cbK, lb});
 }
 
 void TfrmImport::done(int result) {
   WriteRemembered();
-  SaveDialogPlacement(*this, g_.Registry());
+  SaveDialogPlacement(*this, settings_);
   QDialog::done(result);
 }
 

@@ -19,13 +19,13 @@ class QToolButton;
 
 namespace tw {
 
-class TGlobalData;
+class TRegStore;
 class TRegStore;
 
 class TfrmImport : public QDialog {
   Q_OBJECT
  public:
-  TfrmImport(TGlobalData& g, QWidget* parent);
+  TfrmImport(TRegStore& settings, QWidget* parent);
 
   // Reads the remembered values and shows the dialog modally; the import
   // asked for on OK, none for Cancel.
@@ -57,7 +57,7 @@ class TfrmImport : public QDialog {
   void WriteRemembered();
   void KeepRequiredChecked();
 
-  TGlobalData& g_;
+  TRegStore& settings_;
 };
 
 }  // namespace tw

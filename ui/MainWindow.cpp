@@ -54,7 +54,7 @@ namespace tw {
 // --- construction ---
 
 TMainWindow::TMainWindow(TGlobalData& g, TWindowHost& host)
-    : g_(g), host_(host), pictures_(g), display_(g), views_(std::make_unique<TLibraryViews>()) {
+    : g_(g), host_(host), pictures_(g.Options, g.Lists), display_(g), views_(std::make_unique<TLibraryViews>()) {
   setObjectName(QStringLiteral("frmMain"));
   // The program's caption, translated as the window's; the title adds the
   // open library's name and its unsaved-changes mark (UpdateTitle).
@@ -62,7 +62,7 @@ TMainWindow::TMainWindow(TGlobalData& g, TWindowHost& host)
   setWindowTitle(QStringLiteral("Tarnwex"));
   runner_ = std::make_unique<TOperationRunner>(display_, g_.Messages(), this);
   treeModel_ = new TFolderTreeModel(pictures_, this);
-  listModel_ = new TFileListModel(g_, pictures_, this);
+  listModel_ = new TFileListModel(g_.Options, g_.Messages(), pictures_, this);
   views_->Add(treeModel_);
   views_->Add(listModel_);
   // The bars about the shown folder follow a rename or new sizes, once per

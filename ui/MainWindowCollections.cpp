@@ -94,7 +94,7 @@ void TMainWindow::BuildCollections() {
   collections_->Tree()->setContextMenuPolicy(Qt::CustomContextMenu);
   collections_->Tree()->viewport()->installEventFilter(new TOwnDragsOnly({volumes_->Tree(), volumes_->Details(), volumes_->Icons(), collections_->Tree()}, this));
 
-  frmMemo_ = new TfrmMemo(g_, this);
+  frmMemo_ = new TfrmMemo(g_.Registry(), this);
 
   MakeCommands(CollectionCommandTable());
 

@@ -42,12 +42,12 @@ TfrmSearch& TMainWindow::SearchWindow() {
 void TMainWindow::AddLibraryView(TLibraryListener* view) { views_->Add(view); }
 
 TfrmExport& TMainWindow::ExportDialog() {
-  if (!exportDialog_) exportDialog_ = new TfrmExport(g_, this);
+  if (!exportDialog_) exportDialog_ = new TfrmExport(g_.Registry(), g_.Messages(), this);
   return *exportDialog_;
 }
 
 TfrmImport& TMainWindow::ImportDialog() {
-  if (!importDialog_) importDialog_ = new TfrmImport(g_, this);
+  if (!importDialog_) importDialog_ = new TfrmImport(g_.Registry(), this);
   return *importDialog_;
 }
 

@@ -22,7 +22,7 @@
 namespace tw {
 
 void TMainWindow::BuildLanguageCommands() {
-  translator_ = new TTranslator(g_, this);
+  translator_ = new TTranslator(g_.Messages(), g_.Options, g_.ProgramDir(), this);
   translator_->MakeWindows = [this] { MakeWindows(); };
   // What the program state hands the translator before the menu is filled.
   translator_->BuiltInFile = g_.Lists.BuiltInLanguageFile;

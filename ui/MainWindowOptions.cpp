@@ -28,12 +28,12 @@ TfrmOptions& TMainWindow::OptionsDialog() {
 }
 
 TfrmTags& TMainWindow::TagsEditor() {
-  if (!tagsEditor_) tagsEditor_ = new TfrmTags(g_, this);
+  if (!tagsEditor_) tagsEditor_ = new TfrmTags(g_.Host(), g_.Messages(), g_.Registry(), this);
   return *tagsEditor_;
 }
 
 TfrmHandlers& TMainWindow::HandlersDialog() {
-  if (!handlersDialog_) handlersDialog_ = new TfrmHandlers(g_, this);
+  if (!handlersDialog_) handlersDialog_ = new TfrmHandlers(g_.Registry(), g_.Handlers, this);
   return *handlersDialog_;
 }
 

@@ -60,7 +60,7 @@ void TMainWindow::BuildVolumeCommands() {
 
 TAddVolumeDialog& TMainWindow::AddVolumeDialog() {
   if (!addDialog_) {
-    addDialog_ = new TAddVolumeDialog(g_, pictures_, this);
+    addDialog_ = new TAddVolumeDialog(g_.Registry(), g_.Lists, g_.Handlers, pictures_, this);
     addDialog_->EditCategories = [this] { EditCategories(); };
     addDialog_->EditLocations = [this] { EditLocations(); };
   }
@@ -69,7 +69,7 @@ TAddVolumeDialog& TMainWindow::AddVolumeDialog() {
 
 TUpdateDialog& TMainWindow::UpdateDialog() {
   if (!updateDialog_) {
-    updateDialog_ = new TUpdateDialog(g_, pictures_, this);
+    updateDialog_ = new TUpdateDialog(g_.Lists, g_.Handlers, pictures_, this);
     updateDialog_->EditCategories = [this] { EditCategories(); };
   }
   return *updateDialog_;

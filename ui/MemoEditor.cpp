@@ -16,7 +16,7 @@
 #include <QVBoxLayout>
 
 #include "core/LibClasses.h"
-#include "state/Globals.h"
+#include "base/RegUtils.h"
 #include "state/Settings.h"
 #include "ui/Pictures.h"
 #include "ui/Text.h"
@@ -28,7 +28,7 @@ namespace {
 
 }  // namespace
 
-TfrmMemo::TfrmMemo(TGlobalData& g, QWidget* parent) : QDialog(parent), g_(g) {
+TfrmMemo::TfrmMemo(TRegStore& settings, QWidget* parent) : QDialog(parent), settings_(settings) {
   setObjectName(QStringLiteral("frmMemo"));
   setWindowTitle(QStringLiteral("Memo"));
   setModal(true);
@@ -108,12 +108,12 @@ void TfrmMemo::OpenLink() {
 }
 
 void TfrmMemo::showEvent(QShowEvent* event) {
-  RestoreDialogPlacement(*this, g_.Registry());
+  RestoreDialogPlacement(*this, settings_);
   QDialog::showEvent(event);
 }
 
 void TfrmMemo::done(int result) {
-  SaveDialogPlacement(*this, g_.Registry());
+  SaveDialogPlacement(*this, settings_);
   QDialog::done(result);
 }
 

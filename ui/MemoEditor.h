@@ -15,14 +15,14 @@ class QToolButton;
 
 namespace tw {
 
-class TGlobalData;
+class TRegStore;
 class TLibColItem;
 class TPictures;
 
 class TfrmMemo : public QDialog {
   Q_OBJECT
  public:
-  TfrmMemo(TGlobalData& g, QWidget* parent = nullptr);
+  TfrmMemo(TRegStore& settings, QWidget* parent = nullptr);
 
   // Empty caption, link and notes, no picture; the picture picker offers
   // the collection pictures as they are now.
@@ -45,7 +45,7 @@ class TfrmMemo : public QDialog {
 
  private:
   void OpenLink();
-  TGlobalData& g_;
+  TRegStore& settings_;
 };
 
 }  // namespace tw

@@ -10,7 +10,8 @@
 #include <QPixmap>
 #include <QStyle>
 
-#include "state/Globals.h"
+#include "state/Options.h"
+#include "state/WordLists.h"
 #include "ui/Text.h"
 
 namespace tw {
@@ -119,7 +120,7 @@ QIcon TPictures::Drawn(const QString& kind) {
   return icon;
 }
 
-TPictures::TPictures(TGlobalData& g) : g_(g) {
+TPictures::TPictures(const TOptions& options, const TWordLists& lists) : options_(options), lists_(lists) {
   fileIcons_ = {Themed("folder", "folder"), Themed("package-x-generic", "archive"),
                 Themed("text-x-generic", "file"), Themed("application-x-executable", "program")};
   // A folder shows its open picture while expanded (the icon's On state).
@@ -136,7 +137,7 @@ TPictures::TPictures(TGlobalData& g) : g_(g) {
 QIcon TPictures::Tree(TTree kind) const { return tree_[static_cast<size_t>(kind)]; }
 
 int TPictures::FileIconIndex(const std::string& fileName) {
-  if (!g_.Options.ShowIcons) return PlainFile;
+  if (!options_.ShowIcons) return PlainFile;
   const QString ext = UpperExtension(fileName);
   if (ext == ".EXE" || ext == ".COM") return Program;
   const std::string key = S(ext);
@@ -157,7 +158,7 @@ int TPictures::FileIconIndex(const std::string& fileName) {
 
 void TPictures::LoadCollectionImages() {
   collection_.clear();
-  if (!g_.Lists.ImagesFile.empty()) collection_ = ReadImageList(Q(g_.Lists.ImagesFile));
+  if (!lists_.ImagesFile.empty()) collection_ = ReadImageList(Q(lists_.ImagesFile));
   if (collection_.empty())
     // In the positions the collection kinds pick: 0 a group, 1 and 2 a
     // volume link (normal, selected), 3 and 4 a folder link, 5 a file link,

@@ -15,7 +15,8 @@
 
 namespace tw {
 
-class TGlobalData;
+struct TOptions;
+class TWordLists;
 
 class TPictures {
  public:
@@ -24,7 +25,9 @@ class TPictures {
   // The folder-tree pictures (the records' view presentation).
   enum TTree { TreeFolder, TreeFolderOpen, TreeVolume, TreeArchive };
 
-  explicit TPictures(TGlobalData& g);
+  // The options say whether real file icons show; the word lists name the
+  // collection pictures' file.
+  TPictures(const TOptions& options, const TWordLists& lists);
 
   QIcon Tree(TTree kind) const;
   // The picture of a file-list row: its position in the set, as the picture
@@ -49,7 +52,8 @@ class TPictures {
   size_t CachedTypes() const { return iconCache_.size(); }
 
  private:
-  TGlobalData& g_;
+  const TOptions& options_;
+  const TWordLists& lists_;
   std::vector<QIcon> fileIcons_;
   // Upper-case extension to its index in fileIcons_.
   std::vector<std::pair<std::string, int>> iconCache_;

@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-#include "state/Globals.h"
+#include "state/Document.h"
+#include "state/Options.h"
 #include "ui/Pictures.h"
 #include "ui/Text.h"
 
@@ -51,7 +52,7 @@ QVariant TSearchResultModel::data(const QModelIndex& index, int role) const {
   switch (role) {
     case Qt::DisplayRole:
     case Qt::ToolTipRole:
-      return Q(row->Column(index.column(), results_.Globals().TextFormat()));
+      return Q(row->Column(index.column(), results_.TextFormat()));
     case Qt::TextAlignmentRole:
       return QVariant::fromValue((Sized(index.column()) ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
     case Qt::DecorationRole: {
@@ -118,16 +119,25 @@ bool TCollectionResultModel::setHeaderData(int section, Qt::Orientation orientat
 
 // --- the result and the library ---
 
-TSearchResults::TSearchResults(TGlobalData& g, TPictures& pictures)
-    : g_(g), pictures_(pictures), matches_(*this, false), duplicates_(*this, true), collections_(*this) {}
+TSearchResults::TSearchResults(const TDocument& document, const TMessageTable& texts, const TOptions& options,
+                               TPictures& pictures)
+    : document_(document),
+      texts_(texts),
+      options_(options),
+      pictures_(pictures),
+      matches_(*this, false),
+      duplicates_(*this, true),
+      collections_(*this) {}
+
+TTextFormat TSearchResults::TextFormat() const { return TextFormatOf(texts_, options_); }
 
 bool TSearchResults::Readable() const {
-  return !busy_ && library_ && library_ == g_.Document.Library.get() && result_.IsCurrent(*library_);
+  return !busy_ && library_ && library_ == document_.Library.get() && result_.IsCurrent(*library_);
 }
 
 void TSearchResults::Take(TSearchResult result) {
   result_ = std::move(result);
-  library_ = g_.Document.Library.get();
+  library_ = document_.Library.get();
   ResetViews();
 }
 
@@ -178,7 +188,7 @@ void TSearchResults::OnResetting() {
 }
 
 void TSearchResults::OnRemoving(const TLibraryChange& change) {
-  if (!library_ || busy_ || library_ != g_.Document.Library.get()) return;
+  if (!library_ || busy_ || library_ != document_.Library.get()) return;
   size_t before = result_.Rows.size() + result_.Duplicates.size() + result_.Collections.size();
   const auto goes = [&change](const TSearchRow& row) {
     const TLibFolder* folder = row.Item ? row.Item->Folder : nullptr;
@@ -211,7 +221,7 @@ void TSearchResults::OnRemoving(const TLibraryChange& change) {
 
 void TSearchResults::OnRemoved(const TLibraryChange&) {
   // What is left points at live records only.
-  if (library_ && !busy_ && library_ == g_.Document.Library.get()) result_.Generation = library_->Generation();
+  if (library_ && !busy_ && library_ == document_.Library.get()) result_.Generation = library_->Generation();
 }
 
 void TSearchResults::OnChanged(const TLibraryChange& change) {

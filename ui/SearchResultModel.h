@@ -19,7 +19,9 @@
 
 namespace tw {
 
-class TGlobalData;
+class TMessageTable;
+struct TDocument;
+struct TOptions;
 class TPictures;
 class TSearchResults;
 
@@ -68,7 +70,9 @@ class TCollectionResultModel : public QAbstractTableModel {
 
 class TSearchResults : public TLibraryListener {
  public:
-  TSearchResults(TGlobalData& g, TPictures& pictures);
+  // The document holds the library the result is of; the texts and options
+  // give the format of sizes and comments.
+  TSearchResults(const TDocument& document, const TMessageTable& texts, const TOptions& options, TPictures& pictures);
 
   // Shows a new result (the library is the program's current one).
   void Take(TSearchResult result);
@@ -90,7 +94,7 @@ class TSearchResults : public TLibraryListener {
   TSearchResultModel& Matches() { return matches_; }
   TSearchResultModel& Duplicates() { return duplicates_; }
   TCollectionResultModel& Collections() { return collections_; }
-  TGlobalData& Globals() const { return g_; }
+  TTextFormat TextFormat() const;
   TPictures& Pictures() const { return pictures_; }
   // Called after rows were dropped because the library removed their records.
   std::function<void()> RowsDropped;
@@ -104,7 +108,9 @@ class TSearchResults : public TLibraryListener {
 
  private:
   void ResetViews();
-  TGlobalData& g_;
+  const TDocument& document_;
+  const TMessageTable& texts_;
+  const TOptions& options_;
   TPictures& pictures_;
   TSearchResult result_;
   const TLibObj* library_ = nullptr;

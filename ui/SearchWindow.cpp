@@ -31,7 +31,6 @@
 #include "base/DateTime.h"
 #include "base/Error.h"
 #include "base/RegUtils.h"
-#include "state/Globals.h"
 #include "state/Settings.h"
 #include "ui/DialogPlacement.h"
 #include "ui/MainWindow.h"
@@ -91,7 +90,8 @@ QFormLayout* PageForm(QWidget* page) {
 
 TfrmSearch::TfrmSearch(TMainWindow& main)
     : QDialog(&main, Qt::Window), main_(main),
-      results_(std::make_unique<TSearchResults>(main.Globals(), main.Pictures())) {
+      results_(std::make_unique<TSearchResults>(main.Globals().Document, main.Globals().Messages(),
+                                                main.Globals().Options, main.Pictures())) {
   setObjectName("frmSearch");
   setWindowTitle("Search");
   setModal(false);

@@ -14,14 +14,17 @@
 
 #include "base/Messages.h"
 #include "base/StringList.h"
-#include "state/Globals.h"
+#include "base/Messages.h"
+#include "base/RegUtils.h"
+#include "state/Host.h"
 #include "state/WordLists.h"
 #include "ui/DialogPlacement.h"
 #include "ui/Text.h"
 
 namespace tw {
 
-TfrmTags::TfrmTags(TGlobalData& g, QWidget* parent) : QDialog(parent), g_(g) {
+TfrmTags::TfrmTags(THost& host, const TMessageTable& texts, TRegStore& settings, QWidget* parent)
+    : QDialog(parent), host_(host), texts_(texts), settings_(settings) {
   setObjectName(QStringLiteral("frmTags"));
   setWindowTitle(QStringLiteral("Tags"));
   setSizeGripEnabled(true);
@@ -79,7 +82,7 @@ TfrmTags::TfrmTags(TGlobalData& g, QWidget* parent) : QDialog(parent), g_(g) {
 
 bool TfrmTags::Edit(TSortedStrings& list) {
   SetLines(list.Items());
-  RestoreDialogPlacement(*this, g_.Registry());
+  RestoreDialogPlacement(*this, settings_);
   vle->setFocus();
   editing_ = &list;
   const bool ok = exec() == QDialog::Accepted;
@@ -144,7 +147,7 @@ void TfrmTags::LoadClicked() {
   try {
     SetLines(ReadListFile(S(file)));
   } catch (const std::exception& e) {
-    g_.Host().ShowMessage(TextOf(e, g_.Messages()), TMsgKind::Error);
+    host_.ShowMessage(TextOf(e, texts_), TMsgKind::Error);
   }
 }
 
@@ -155,7 +158,7 @@ void TfrmTags::SaveClicked() {
   try {
     WriteListFile(S(file), Lines());
   } catch (const std::exception& e) {
-    g_.Host().ShowMessage(TextOf(e, g_.Messages()), TMsgKind::Error);
+    host_.ShowMessage(TextOf(e, texts_), TMsgKind::Error);
   }
 }
 
@@ -166,7 +169,7 @@ bool TfrmTags::BuildList(TSortedStrings& out) {
       out.Add(lines[row]);
     } catch (const std::exception& e) {
       vle->setCurrentCell(static_cast<int>(row), 1);
-      g_.Host().ShowMessage(TextOf(e, g_.Messages()) + ": " + lines[row], TMsgKind::Error);
+      host_.ShowMessage(TextOf(e, texts_) + ": " + lines[row], TMsgKind::Error);
       return false;
     }
   }
@@ -181,7 +184,7 @@ void TfrmTags::done(int result) {
     if (!BuildList(edited)) return;
     *editing_ = std::move(edited);
   }
-  SaveDialogPlacement(*this, g_.Registry());
+  SaveDialogPlacement(*this, settings_);
   QDialog::done(result);
 }
 

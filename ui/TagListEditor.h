@@ -14,13 +14,17 @@ class QTableWidget;
 
 namespace tw {
 
-class TGlobalData;
+class THost;
+class TMessageTable;
+class TRegStore;
 class TSortedStrings;
 
 class TfrmTags : public QDialog {
   Q_OBJECT
  public:
-  TfrmTags(TGlobalData& g, QWidget* parent);
+  // Refusals go to the host in the texts of the table; the settings store
+  // keeps the placement.
+  TfrmTags(THost& host, const TMessageTable& texts, TRegStore& settings, QWidget* parent);
 
   // Shows the list's lines (name=caption) in the grid; on OK the list takes
   // the grid's lines and true is returned. OK is refused while two lines are
@@ -50,7 +54,9 @@ class TfrmTags : public QDialog {
   // the offending row current) when the list refuses one of them.
   bool BuildList(TSortedStrings& out);
 
-  TGlobalData& g_;
+  THost& host_;
+  const TMessageTable& texts_;
+  TRegStore& settings_;
   TSortedStrings* editing_ = nullptr;
 };
 

@@ -24,7 +24,8 @@
 #include <set>
 
 #include "base/Error.h"
-#include "state/Globals.h"
+#include "base/Messages.h"
+#include "state/Options.h"
 #include "ui/MainWindow.h"
 #include "ui/Text.h"
 
@@ -186,7 +187,8 @@ QString HelpPageOf(const std::string& name) {
 
 }  // namespace
 
-TTranslator::TTranslator(TGlobalData& g, QWidget* mainWindow) : QObject(mainWindow), g_(g), main_(mainWindow) {
+TTranslator::TTranslator(TMessageTable& texts, TOptions& options, std::string programDir, QWidget* mainWindow)
+    : QObject(mainWindow), texts_(texts), options_(options), programDir_(std::move(programDir)), main_(mainWindow) {
   setObjectName(QStringLiteral("MultiLang"));
   DefaultHelpFile = Q(InstalledFolder("manual")) + QStringLiteral("index.html");
   qApp->installEventFilter(this);
@@ -194,7 +196,7 @@ TTranslator::TTranslator(TGlobalData& g, QWidget* mainWindow) : QObject(mainWind
 
 TTranslator::~TTranslator() { qApp->removeEventFilter(this); }
 
-std::string TTranslator::UserFolder() const { return WithSlash(g_.ProgramDir()) + "languages/"; }
+std::string TTranslator::UserFolder() const { return WithSlash(programDir_) + "languages/"; }
 
 std::vector<std::string> TTranslator::Folders() const { return {InstalledFolder("languages"), UserFolder()}; }
 
@@ -234,7 +236,7 @@ bool TTranslator::SelectLanguage(const std::string& name) {
     return false;  // gone or unreadable since the menu was built
   }
   CurrentLanguage = name;
-  g_.Options.LanguageName = CurrentLanguage;
+  options_.LanguageName = CurrentLanguage;
   Apply();
   return true;
 }
@@ -247,7 +249,7 @@ void TTranslator::RestoreBuiltInTexts() {
     Load(TLanguageFile::Parse(LanguageText(builtIn_)));
   }
   CurrentLanguage = BuiltInFile;
-  g_.Options.LanguageName = CurrentLanguage;
+  options_.LanguageName = CurrentLanguage;
   Apply();
 }
 
@@ -298,7 +300,7 @@ std::vector<std::string> TTranslator::CollectTexts() const {
     const QString caption = Caption(window);
     if (!caption.isEmpty() && caption != QLatin1String("-")) lines.push_back(S(form + "." + form + "=" + caption));
   }
-  const std::vector<std::string>& table = g_.Messages().Lines();
+  const std::vector<std::string>& table = texts_.Lines();
   for (size_t i = 1; i < table.size(); ++i) {
     const auto eq = table[i].find('=');
     if (eq != std::string::npos && eq + 1 < table[i].size()) lines.push_back(table[i]);
@@ -325,7 +327,7 @@ void TTranslator::TranslateWindow(QWidget* window) {
 }
 
 void TTranslator::TranslateMessages() {
-  TMessageTable& table = g_.Messages();
+  TMessageTable& table = texts_;
   const std::vector<std::string> lines = table.Lines();
   for (size_t i = 1; i < lines.size(); ++i) {
     const auto eq = lines[i].find('=');
@@ -352,7 +354,7 @@ void TTranslator::ApplyQtTexts() {
   }
   // The language names its locale in the message table; the built-in texts
   // are Qt's own English.
-  const QString locale = Q(g_.GetText("infoLocale"));
+  const QString locale = Q(texts_.GetText("infoLocale"));
   if (locale.isEmpty() || locale == QLatin1String("en")) return;
   auto texts = std::make_unique<QTranslator>();
   // Without Qt's translation files (a system without them installed) its

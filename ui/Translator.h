@@ -30,12 +30,15 @@ class QWidget;
 
 namespace tw {
 
-class TGlobalData;
+class TMessageTable;
+struct TOptions;
 
 class TTranslator : public QObject {
   Q_OBJECT
  public:
-  TTranslator(TGlobalData& g, QWidget* mainWindow);
+  // Loads languages into `texts` and names the one in use in the options;
+  // the user's language files live below `programDir`.
+  TTranslator(TMessageTable& texts, TOptions& options, std::string programDir, QWidget* mainWindow);
   ~TTranslator() override;
 
   // The languages folder of the user's data folder, with a trailing "/".
@@ -100,7 +103,9 @@ class TTranslator : public QObject {
   // Qt's own texts (standard buttons, key names) in the language's locale.
   void ApplyQtTexts();
 
-  TGlobalData& g_;
+  TMessageTable& texts_;
+  TOptions& options_;
+  std::string programDir_;
   QPointer<QWidget> main_;
   TLanguageFile strings_;
   std::vector<TLanguageEntry> entries_;

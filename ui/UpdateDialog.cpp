@@ -17,7 +17,8 @@
 #include <algorithm>
 
 #include "base/FileUtils.h"
-#include "state/Globals.h"
+#include "state/WordLists.h"
+#include "tags/HandlerClasses.h"
 #include "ui/ExtensionEditor.h"
 #include "ui/Pictures.h"
 #include "ui/RecordDefaults.h"
@@ -25,14 +26,15 @@
 
 namespace tw {
 
-TUpdateDialog::TUpdateDialog(TGlobalData& g, TPictures& pictures, QWidget* parent) : QDialog(parent), g_(g) {
+TUpdateDialog::TUpdateDialog(const TWordLists& lists, THandlerList& handlers, TPictures& pictures, QWidget* parent)
+    : QDialog(parent), lists_(lists), handlers_(handlers) {
   setObjectName("frmUpdate");
   setWindowTitle("Update");
   auto* layout = new QVBoxLayout(this);
   pages_ = new QTabWidget(this);
   pages_->setObjectName("pcPages");
 
-  defaults_ = new TRecordDefaults(g_.Lists.CategoriesList, pictures.Command("tbCat"), pages_);
+  defaults_ = new TRecordDefaults(lists_.CategoriesList, pictures.Command("tbCat"), pages_);
   defaults_->EditCategories = [this] {
     if (EditCategories) EditCategories();
   };
@@ -72,7 +74,7 @@ TUpdateDialog::TUpdateDialog(TGlobalData& g, TPictures& pictures, QWidget* paren
   sourceForm->addRow(cbFoldersOnly);
   pages_->addTab(source, "From &Source");
 
-  lv_Ext = AddHandlersPage(pages_, g_.Handlers);
+  lv_Ext = AddHandlersPage(pages_, handlers_);
   layout->addWidget(pages_, 1);
 
   auto* row = new QHBoxLayout;

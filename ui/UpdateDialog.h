@@ -23,7 +23,8 @@ class QToolButton;
 
 namespace tw {
 
-class TGlobalData;
+class THandlerList;
+class TWordLists;
 class TPictures;
 class THandlerListView;
 class TRecordDefaults;
@@ -41,7 +42,9 @@ struct TUpdateChoices {
 class TUpdateDialog : public QDialog {
   Q_OBJECT
  public:
-  TUpdateDialog(TGlobalData& g, TPictures& pictures, QWidget* parent);
+  // The word lists give the categories, the handler table the handlers to
+  // choose.
+  TUpdateDialog(const TWordLists& lists, THandlerList& handlers, TPictures& pictures, QWidget* parent);
 
   // Shows the dialog for the folder on the medium given, with the selected
   // record's category and comments and "Folders Only" as `foldersOnly`
@@ -62,7 +65,8 @@ class TUpdateDialog : public QDialog {
   void Browse();
   TUpdateChoices Choices() const;
 
-  TGlobalData& g_;
+  const TWordLists& lists_;
+  THandlerList& handlers_;
   QTabWidget* pages_ = nullptr;
   TRecordDefaults* defaults_ = nullptr;
   QLineEdit* edFolder = nullptr;

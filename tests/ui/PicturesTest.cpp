@@ -27,7 +27,7 @@ void PicturesTest::FileTypesAreLookedUpOncePerExtension() {
   qputenv("TARNWEX_CONFIG_DIR", dir.filePath("config").toUtf8());
   TNullHost host;
   TGlobalData g(host, dir.path().toStdString() + "/");
-  TPictures pictures(g);
+  TPictures pictures(g.Options, g.Lists);
   const int txt = pictures.FileIconIndex("CD\\docs\\a.txt");
   QVERIFY(txt > TPictures::Program);
   QCOMPARE(pictures.FileIconIndex("CD\\other\\B.TXT"), txt);  // the extension, whatever its case
@@ -88,7 +88,7 @@ void PicturesTest::ImagesFileGivesTheCollectionPictures() {
   TNullHost host;
   TGlobalData g(host, dir.path().toStdString() + "/");
   g.Lists.ImagesFile = file.toStdString();
-  TPictures pictures(g);
+  TPictures pictures(g.Options, g.Lists);
   const std::vector<QIcon> read = ReadImageList(file);
   QCOMPARE(int(read.size()), images);
   if (images > 0) {
