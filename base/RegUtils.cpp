@@ -555,6 +555,8 @@ void TRegStore::WriteRegValue(const std::string& key, const std::string& name, i
     TOp op{SplitKeyPath(key), false, {name, false, static_cast<uint32_t>(value), {}}};
     Apply(std::move(op));
   } catch (...) {
+    // Deliberately quiet: a setting that cannot be stored (no memory for
+    // the tree) leaves the store as it was, and the program goes on.
   }
 }
 
@@ -564,6 +566,8 @@ void TRegStore::WriteRegValue(const std::string& key, const std::string& name, c
     TOp op{SplitKeyPath(key), false, {name, true, 0, value}};
     Apply(std::move(op));
   } catch (...) {
+    // Deliberately quiet: a setting that cannot be stored (no memory for
+    // the tree) leaves the store as it was, and the program goes on.
   }
 }
 
@@ -582,6 +586,8 @@ void TRegStore::DeleteRegKey(const std::string& key) {
     TOp op{SplitKeyPath(key), true, {}};
     Apply(std::move(op));
   } catch (...) {
+    // Deliberately quiet: a setting that cannot be stored (no memory for
+    // the tree) leaves the store as it was, and the program goes on.
   }
 }
 
