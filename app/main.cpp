@@ -38,6 +38,6 @@ int main(int argc, char** argv) {
   window.LoadLanguage();
   window.show();
   // The argument's own bytes: a path need not be UTF-8.
-  window.OpenStartLibrary(argc > 1 ? tw::QPath(argv[1]) : QString());
+  window.Libraries().OpenStart(argc > 1 ? tw::QPath(argv[1]) : QString());
   return app.exec();
 }

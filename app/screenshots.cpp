@@ -119,7 +119,7 @@ int main(int argc, char** argv) {
   window.ApplyLoadedSettings();
   window.resize(1100, 720);
   window.show();
-  window.OpenStartLibrary(QString::fromLocal8Bit(argv[2]));
+  window.Libraries().OpenStart(QString::fromLocal8Bit(argv[2]));
   window.Runner().Wait();
   Settle();
   // The first volume opened one level, its first folder selected.
@@ -154,19 +154,19 @@ int main(int argc, char** argv) {
   window.SelectTab(1);
   window.Command("miViewMessages")->setChecked(false);
   window.ApplyViewMarks();
-  ok = ShootModal(dir, "add-volume", [&] { window.AddVolumeDialog().Run(window.Library(), g.Options.FoldersOnly); }) && ok;
+  ok = ShootModal(dir, "add-volume", [&] { window.Volumes().AddDialog().Run(window.Library(), g.Options.FoldersOnly); }) && ok;
   if (tw::TFolderNode* music = FindNode(window, {"Music CD"})) {
     window.SelectFolderNode(music);
     const tw::TLibFolder& record = *music->Data();
     ok = ShootModal(dir, "update", [&] {
-           window.UpdateDialog().Run(record.GetSourcePath(), record.Category, record.Comments, g.Options.FoldersOnly);
+           window.Volumes().UpdateDialog().Run(record.GetSourcePath(), record.Category, record.Comments, g.Options.FoldersOnly);
          }) && ok;
   }
   // The categories the demo's volumes carry, as the user keeps them.
   for (int i = 0; i < window.Library().Folders.TopCount(); ++i)
     if (const std::string& category = window.Library().Folders.Top(i)->Data()->Category; !category.empty())
       g.Lists.CategoriesList.Add(category);
-  ok = ShootModal(dir, "categories-editor", [&] { window.EditCategories(); }) && ok;
+  ok = ShootModal(dir, "categories-editor", [&] { window.Volumes().EditCategories(); }) && ok;
   // The properties of an album's tracks, every page: the tags they share,
   // the album folder, its volume and the library with their sizes.
   if (tw::TFolderNode* album = FindNode(window, {"Music CD", "Maple Avenue", "Paper Boats"})) {
@@ -254,7 +254,7 @@ int main(int argc, char** argv) {
   window.ApplyViewMarks();
   if (window.Translator().SelectLanguage("Deutsch")) {
     ok = Save(&window, dir, "main-german") && ok;
-    ok = ShootModal(dir, "add-volume-german", [&] { window.AddVolumeDialog().Run(window.Library(), g.Options.FoldersOnly); }) && ok;
+    ok = ShootModal(dir, "add-volume-german", [&] { window.Volumes().AddDialog().Run(window.Library(), g.Options.FoldersOnly); }) && ok;
     tw::TfrmSearch& search = window.SearchWindow();
     search.ShowFind();
     search.resize(1000, 640);

@@ -98,7 +98,7 @@ struct TWindow {
   }
   // Opens FILE as the program's start library and waits for the load.
   void Open(const std::string& file) {
-    window->OpenStartLibrary(QString::fromStdString(file));
+    window->Libraries().OpenStart(QString::fromStdString(file));
     window->Runner().Wait();
   }
   void Paint() {
@@ -373,7 +373,7 @@ int ChildAdd(const std::string& dir, const std::string& tree) {
   request.Folder = tree;
   request.Title = "Bench";
   request.Handlers = HandlerSnapshot(w.g);
-  w.window->StartAddVolume(request);
+  w.window->Volumes().StartAdd(request);
   meter.Start();
   w.window->Runner().Wait();
   meter.Stop();

@@ -76,8 +76,10 @@ TMainWindow::TMainWindow(TGlobalData& g, TWindowHost& host)
       if (Idle()) UpdateFolderBars();
     });
   };
+  libraryController_ = std::make_unique<TLibraryController>(*this, g_, host_);
+  volumeController_ = std::make_unique<TVolumeController>(*this, g_, host_);
   BuildActions();
-  BuildVolumeCommands();
+  volumeController_->BindCommands();
   BuildPropertiesCommands();
   BuildOptionsCommands();
   BuildExchangeCommands();
@@ -180,6 +182,8 @@ void TMainWindow::BuildRegions() {
 QAbstractItemView* TMainWindow::ListView() const { return volumes_->ListView(); }
 
 void TMainWindow::FocusVolumeTree() { volumes_->Tree()->setFocus(); }
+
+bool TMainWindow::VolumeTreeHasFocus() const { return QApplication::focusWidget() == volumes_->Tree(); }
 
 void TMainWindow::Connect() {
   connect(tab, &QTabBar::currentChanged, this, [this](int) { LayoutTab(); });
@@ -293,10 +297,10 @@ bool TMainWindow::CloseQuery() {
     if (g_.Options.ConfirmExit &&
         host_.Ask(g_.GetText("confExit"), TMsgButtons::YesNo, TMsgKind::Confirmation) != TMsgAnswer::Yes)
       return false;
-    return SaveBeforeClosing();
+    return libraryController_->SaveBeforeClosing();
   }
   switch (host_.Ask(SaveChangesQuestion(g_), TMsgButtons::YesNoCancel, TMsgKind::Confirmation)) {
-    case TMsgAnswer::Yes: return SaveBeforeClosing();
+    case TMsgAnswer::Yes: return libraryController_->SaveBeforeClosing();
     case TMsgAnswer::No: return true;
     default: return false;
   }

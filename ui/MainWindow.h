@@ -9,6 +9,7 @@
 // runner; tests find the widgets by their object names. The program state
 // and its host are the caller's and outlive the window. Used on the window's
 // thread only; the library is read here only while no operation has it busy.
+// The library and volume commands live in controllers the window owns.
 #pragma once
 
 #include <QDesktopServices>
@@ -26,9 +27,11 @@
 #include "core/VolumeScan.h"
 #include "exchange/Export.h"
 #include "state/Globals.h"
+#include "ui/LibraryController.h"
 #include "ui/OperationRunner.h"
 #include "ui/Pictures.h"
 #include "ui/StatusBars.h"
+#include "ui/VolumeController.h"
 
 class QAction;
 class QLabel;
@@ -67,9 +70,6 @@ class TInfoPanel;
 class TStatusBars;
 class TShortcutDispatcher;
 class TfrmMemo;
-class TAddVolumeDialog;
-class TUpdateDialog;
-class TTextEditor;
 class TfrmProperties;
 class TfrmExport;
 class TfrmImport;
@@ -109,23 +109,28 @@ class TMainWindow : public QMainWindow {
   // Start-up steps of the window after the program state is loaded: the
   // favorites menu, the collection pictures, the layout, the view marks.
   void ApplyLoadedSettings();
-  // The start library: the first argument when there is one (and no other),
-  // else the last library when the options say so; a file that is missing or
-  // cannot be read is refused as Open does, with a box and a log line.
-  void OpenStartLibrary(const QString& argument);
 
-  // --- library commands (also run by the tests) ---
-  void NewLibrary();
-  // Open.. (empty file: the open dialog), or a Reopen entry.
-  void OpenLibrary(const QString& file = {}, bool reopen = false);
-  void ReloadLibrary();
-  void SaveLibrary();
-  void SaveLibraryAs(const QString& file = {});
-  void CloseLibrary();
-  void ImportLibrary(const QString& file = {});
-  // Loads a library file on the worker (merge: as an import), asking first
-  // when `confirm`; `addRecent` puts it on the Reopen menu once loaded.
-  void LoadFile(const std::string& file, bool merge, bool confirm, bool addRecent);
+  // The library commands (new, open, save, close, import a library, the
+  // start library, the Favorites and Reopen menus) and the volume commands
+  // (add, update, the word-list editors), also run by the tests.
+  TLibraryController& Libraries() { return *libraryController_; }
+  TVolumeController& Volumes() { return *volumeController_; }
+
+  // --- the frame the library and volume commands work in ---
+  // The views let go of the open library before it is replaced, and take
+  // the one now current.
+  void ClearViews(bool collections);
+  void AttachLibrary();
+  // The title names the library's file and shows its unsaved-changes mark;
+  // skipped while an operation changes the library (it ends with a call).
+  void UpdateTitle();
+  // The main bar names the library's file; the volume tree's bar counts its
+  // volumes; ClearBars empties the bars about a selection.
+  void ShowLibraryName();
+  void ShowVolumeCount();
+  void ClearBars();
+  bool VolumeTreeHasFocus() const;
+
   void StopOperation();
   void ApplyViewMarks();
   void SelectTab(int tab);
@@ -156,18 +161,6 @@ class TMainWindow : public QMainWindow {
   void RenameVolume(TFolderNode* node, const QString& text);
   void SetAutoResizeColumns(bool on);
 
-  // --- add and update (the dialogs of the volume commands) ---
-  void AddVolumeCommand();
-  void UpdateVolumeCommand();
-  // Scans a new volume on the worker, apart from the library, and splices it
-  // in when the scan ends (also after Stop, with what was recorded); the
-  // other volumes stay browsable meanwhile. False when an operation runs.
-  // `total` is the end of the progress bar (none: unknown); the new volume
-  // gets a link below `collection` when given, and `again` opens the dialog
-  // for the next volume once this one is in.
-  bool StartAddVolume(const TAddVolumeRequest& request, int64_t total = -1, TColNode* collection = nullptr,
-                      bool again = false);
-
   // --- collections tree ---
   TCollectionTreeModel* CollectionModel() const { return colModel_; }
   void SelectCollectionNode(TColNode* node);
@@ -182,6 +175,9 @@ class TMainWindow : public QMainWindow {
   // Runs `work` on the worker without making the library busy: the work
   // must not touch the library (an add scans a volume of its own).
   bool RunDetached(TWork work, TDone done);
+  // RunBusy with `before` run once the views have noted where the user
+  // was, before the library is made busy (it may put another one in place).
+  bool RunBusy(TWork work, TDone done, const std::function<void()>& before);
   bool OperationRunning() const;
   // The views stay usable during the running operation (it leaves the
   // library alone), whatever the option to disable them says.
@@ -227,32 +223,12 @@ class TMainWindow : public QMainWindow {
   void MakeCommands(const std::vector<TCommandSpec>& table);
   static const std::vector<TCommandSpec>& CommandTable();
   static const std::vector<TCommandSpec>& CollectionCommandTable();
-  // Add to Favorites: the open library's file on the favorites menu.
-  void AddFavorite();
-  void RebuildFavoritesMenu();
-  void RebuildReopenMenu();
-  void ClearViews(bool collections);
-  void AttachLibrary();
-  // New and Close: the save-changes question, the confirmation when `confirm`
-  // asks for it (`questionKey`), then an empty library without a name.
-  void ReplaceWithEmptyLibrary(bool confirm, const char* questionKey);
-  // The title names the library's file and shows its unsaved-changes mark;
-  // skipped while an operation changes the library (it ends with a call).
-  void UpdateTitle();
   // The collections model follows the library now current.
   void AttachCollections();
-  bool SaveTo(const std::string& file);
-  // The save-changes question before the library is replaced: false when
-  // the user cancelled or the save he asked for failed.
-  bool SaveChangesFirst();
-  // Saves before the window closes; when the save fails, offers Save As.
-  // False keeps the window open with the changes.
-  bool SaveBeforeClosing();
   void LayoutTab();
   bool CloseQuery();
   void OnTreeSelectionChanged();
   void OnListCurrentChanged();
-  void AfterLoad(const TOperationRunner::TOutcome& outcome, const std::string& file, bool merge);
   void ShowContextMenu(QMenu* menu, QAbstractItemView* view, const QPoint& pos);
   void ReadColumnWidths();
   void SaveWindowLayout();
@@ -270,6 +246,8 @@ class TMainWindow : public QMainWindow {
   TReleaseThread releaser_;
   std::unique_ptr<TOperationRunner> runner_;
   std::unique_ptr<TLibraryViews> views_;
+  std::unique_ptr<TLibraryController> libraryController_;
+  std::unique_ptr<TVolumeController> volumeController_;
   TFolderTreeModel* treeModel_ = nullptr;
   TFileListModel* listModel_ = nullptr;
   TCollectionTreeModel* colModel_ = nullptr;
@@ -306,9 +284,6 @@ class TMainWindow : public QMainWindow {
 
  private:
   bool StartWork(TWork work, TDone done, bool browsable);
-  // RunBusy with `before` run once the views have noted where the user
-  // was, before the library is made busy (it may put another one in place).
-  bool RunBusy(TWork work, TDone done, const std::function<void()>& before);
   bool browsable_ = false;
   int lastTabShown_ = -1;
   bool fitColumnsOnce_ = false;
@@ -356,26 +331,6 @@ class TMainWindow : public QMainWindow {
   // The collections tree's selection is being followed by the other views:
   // they do not lead it back meanwhile.
   bool followingCollections_ = false;
-
-  // --- volume dialogs and word-list editors (MainWindowVolumes.cpp) ---
- public:
-  // The dialogs, created on first use and kept.
-  TAddVolumeDialog& AddVolumeDialog();
-  TUpdateDialog& UpdateDialog();
-  TTextEditor& TextEditor();
-  // The Categories, Locations and Organize Favorites commands.
-  void EditCategories();
-  void EditLocations();
-  void OrganizeFavorites();
-
- private:
-  // Binds the commands of these dialogs and editors.
-  void BuildVolumeCommands();
-  // A word list through the text editor, under the command's hint and file.
-  void EditWordList(TSortedStrings& list, const QString& hint, const std::string& file);
-  TAddVolumeDialog* addDialog_ = nullptr;
-  TUpdateDialog* updateDialog_ = nullptr;
-  TTextEditor* textEditor_ = nullptr;
 
   // --- properties dialog (MainWindowProperties.cpp) ---
  public:

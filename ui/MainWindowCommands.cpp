@@ -67,21 +67,21 @@ QAction* TMainWindow::MakeCommand(const QString& name, const QString& caption, c
 const std::vector<TCommandSpec>& TMainWindow::CommandTable() {
   static const std::vector<TCommandSpec> table = {
       // Library
-      {"miNew", "&New", "", false, [](TMainWindow& w) { w.NewLibrary(); }, false},
-      {"miOpen", "&Open..", "Ctrl+O", false, [](TMainWindow& w) { w.OpenLibrary(); }, false},
-      {"miReload", "Reload Current &Library", "", false, [](TMainWindow& w) { w.ReloadLibrary(); }, false},
+      {"miNew", "&New", "", false, [](TMainWindow& w) { w.Libraries().New(); }, false},
+      {"miOpen", "&Open..", "Ctrl+O", false, [](TMainWindow& w) { w.Libraries().Open(); }, false},
+      {"miReload", "Reload Current &Library", "", false, [](TMainWindow& w) { w.Libraries().Reload(); }, false},
       {"miLProperties", "&Properties..", "", false, nullptr, true},
-      {"miSave", "&Save", "Ctrl+S", false, [](TMainWindow& w) { w.SaveLibrary(); }, false},
-      {"miSaveAs", "Save &as..", "", false, [](TMainWindow& w) { w.SaveLibraryAs(); }, false},
-      {"miImpLibrabry", "&Library", "", false, [](TMainWindow& w) { w.ImportLibrary(); }, false},
+      {"miSave", "&Save", "Ctrl+S", false, [](TMainWindow& w) { w.Libraries().Save(); }, false},
+      {"miSaveAs", "Save &as..", "", false, [](TMainWindow& w) { w.Libraries().SaveAs(); }, false},
+      {"miImpLibrabry", "&Library", "", false, [](TMainWindow& w) { w.Libraries().Import(); }, false},
       {"miImpText", "&Text File", "", false, nullptr, true},
       {"miExport", "&Export..", "", false, nullptr, true},
-      {"miClose", "&Close Current Library", "Ctrl+F4", false, [](TMainWindow& w) { w.CloseLibrary(); }, false},
+      {"miClose", "&Close Current Library", "Ctrl+F4", false, [](TMainWindow& w) { w.Libraries().Close(); }, false},
       {"miExit", "E&xit", "Alt+F4", true, [](TMainWindow& w) { w.close(); }, false},
       // Volume
       {"miVProperties", "&Properties..", "Alt+Return", false, nullptr, true},
-      {"miVAdd", "&Add", "Ctrl+A", false, [](TMainWindow& w) { w.AddVolumeCommand(); }, false},
-      {"miVUpdate", "&Update", "Ctrl+U", false, [](TMainWindow& w) { w.UpdateVolumeCommand(); }, false},
+      {"miVAdd", "&Add", "Ctrl+A", false, [](TMainWindow& w) { w.Volumes().Add(); }, false},
+      {"miVUpdate", "&Update", "Ctrl+U", false, [](TMainWindow& w) { w.Volumes().Update(); }, false},
       {"miVDelete", "&Delete", "Ctrl+Del", false, [](TMainWindow& w) { w.DeleteSelected(); }, false},
       {"miVPrint", "&Print Cover", "Ctrl+P", false, nullptr, true},
       {"miVExport", "&Export..", "", false, nullptr, true},
@@ -104,7 +104,7 @@ const std::vector<TCommandSpec>& TMainWindow::CommandTable() {
        [](TMainWindow& w) { w.SetAutoResizeColumns(w.Command("miAutoResizeColumns")->isChecked()); }, false},
       {"miRefresh", "&Refresh", "F5", false, [](TMainWindow& w) { w.RefreshView(); }, false},
       // Favorites
-      {"miAddFavorites", "Add &to Favorites", "", false, [](TMainWindow& w) { w.AddFavorite(); }, false},
+      {"miAddFavorites", "Add &to Favorites", "", false, [](TMainWindow& w) { w.Libraries().AddFavorite(); }, false},
       {"miOrganizeFavorites", "&Organize Favorites", "", false, nullptr, true},
       // Tools
       {"miFind", "&Find..", "Ctrl+F", false, nullptr, true},
@@ -129,11 +129,11 @@ const std::vector<TCommandSpec>& TMainWindow::CommandTable() {
       {"pmLVSearchDuplicates", "Search D&uplicates", "Ctrl+Alt+D", false, nullptr, true},
       // Volume-tree context menu
       {"pmTVProperties", "&Properties..", "Alt+Return", false, nullptr, true},
-      {"pmTVAdd", "&Add", "Ctrl+A", false, [](TMainWindow& w) { w.AddVolumeCommand(); }, false},
-      {"pmTVUpdate", "&Update", "Ctrl+U", false, [](TMainWindow& w) { w.UpdateVolumeCommand(); }, false},
+      {"pmTVAdd", "&Add", "Ctrl+A", false, [](TMainWindow& w) { w.Volumes().Add(); }, false},
+      {"pmTVUpdate", "&Update", "Ctrl+U", false, [](TMainWindow& w) { w.Volumes().Update(); }, false},
       {"pmTVDelete", "&Delete", "Ctrl+Del", false, [](TMainWindow& w) { w.DeleteSelected(); }, false},
       {"pmTVPrintCover", "Print &Cover", "Ctrl+P", false, nullptr, true},
-      {"pmTVImportLib", "&Librabry", "", false, [](TMainWindow& w) { w.ImportLibrary(); }, false},
+      {"pmTVImportLib", "&Librabry", "", false, [](TMainWindow& w) { w.Libraries().Import(); }, false},
       {"pmTVImportText", "&Text File", "", false, nullptr, true},
       {"pmTVExport", "&Export..", "", false, nullptr, true},
       {"pmTVExploreReal", "Explore &Real Source", "Ctrl+Return", false, [](TMainWindow& w) { w.OpenRealSource(); }, false},
@@ -143,12 +143,12 @@ const std::vector<TCommandSpec>& TMainWindow::CommandTable() {
       {"pmTVExpandAll", "Expand Node (&All Levels)", "", true, [](TMainWindow& w) { w.ExpandNode(2); }, false},
       {"pmTVCollapseAll", "Collapse Node (All L&evels)", "", true, [](TMainWindow& w) { w.ExpandNode(3); }, false},
       // Toolbar buttons
-      {"tbNew", "New", "", false, [](TMainWindow& w) { w.NewLibrary(); }, false},
-      {"tbOpen", "Open", "", false, [](TMainWindow& w) { w.OpenLibrary(); }, false},
-      {"tbReload", "Reload Current Library", "", false, [](TMainWindow& w) { w.ReloadLibrary(); }, false},
-      {"tbSave", "Save", "", false, [](TMainWindow& w) { w.SaveLibrary(); }, false},
-      {"tbAdd", "Add Volume", "", false, [](TMainWindow& w) { w.AddVolumeCommand(); }, false},
-      {"tbUpdate", "Update", "", false, [](TMainWindow& w) { w.UpdateVolumeCommand(); }, false},
+      {"tbNew", "New", "", false, [](TMainWindow& w) { w.Libraries().New(); }, false},
+      {"tbOpen", "Open", "", false, [](TMainWindow& w) { w.Libraries().Open(); }, false},
+      {"tbReload", "Reload Current Library", "", false, [](TMainWindow& w) { w.Libraries().Reload(); }, false},
+      {"tbSave", "Save", "", false, [](TMainWindow& w) { w.Libraries().Save(); }, false},
+      {"tbAdd", "Add Volume", "", false, [](TMainWindow& w) { w.Volumes().Add(); }, false},
+      {"tbUpdate", "Update", "", false, [](TMainWindow& w) { w.Volumes().Update(); }, false},
       {"tbEdit", "Properties", "", false, nullptr, true},
       {"tbDel", "Delete Volume", "", false, [](TMainWindow& w) { w.DeleteSelected(); }, false},
       {"tbImport", "&Import", "", false, nullptr, false},
@@ -210,16 +210,6 @@ void TMainWindow::BuildActions() {
     a->setChecked(QLatin1String(name) != QLatin1String("miViewMessages") &&
                   QLatin1String(name) != QLatin1String("miAutoResizeColumns"));
   }
-}
-
-void TMainWindow::AddFavorite() {
-  if (Library().FileName.empty()) return;
-  try {
-    g_.AddFavorite();
-  } catch (const std::exception& e) {
-    ShowError(Q(TextOf(e, g_.Messages())));
-  }
-  RebuildFavoritesMenu();
 }
 
 void TMainWindow::MakeAvailable(const QString& name) {

@@ -57,9 +57,9 @@ void TMainWindow::BuildLanguageCommands() {
 }
 
 void TMainWindow::MakeWindows() {
-  AddVolumeDialog().findChild<THandlerListView*>()->Editor();
-  UpdateDialog().findChild<THandlerListView*>()->Editor();
-  TextEditor();
+  Volumes().AddDialog().findChild<THandlerListView*>()->Editor();
+  Volumes().UpdateDialog().findChild<THandlerListView*>()->Editor();
+  Volumes().TextEditor();
   PropertiesDialog();
   OptionsDialog();
   TagsEditor();

@@ -46,7 +46,7 @@ void TMainWindow::EditOptions() {
   if (OptionsDialog().Run() != QDialog::Accepted) return;
   // The word lists stay as loaded: a new favorites file is written at the
   // next save, and the menu is built from the favorites in memory.
-  RebuildFavoritesMenu();
+  Libraries().RebuildFavoritesMenu();
   pictures_.LoadCollectionImages();
   collections_->Tree()->viewport()->update();
 }

@@ -23,10 +23,10 @@ void TMainWindow::BuildPropertiesCommands() {
 TfrmProperties& TMainWindow::PropertiesDialog() {
   if (!propertiesDialog_) {
     propertiesDialog_ = new TfrmProperties(g_, pictures_, this);
-    propertiesDialog_->EditCategories = [this] { EditCategories(); };
-    propertiesDialog_->EditLocations = [this] { EditLocations(); };
+    propertiesDialog_->EditCategories = [this] { Volumes().EditCategories(); };
+    propertiesDialog_->EditLocations = [this] { Volumes().EditLocations(); };
     propertiesDialog_->EditText = [this](const QString& caption, std::vector<std::string>& lines) {
-      return TextEditor().Edit(caption, lines);
+      return Volumes().TextEditor().Edit(caption, lines);
     };
   }
   return *propertiesDialog_;

@@ -695,9 +695,9 @@ void CollectionsTest::LoadedLinksShowAndFollow() {
   model->dropMimeData(DragFromList(w, {"x.txt"}).get(), Qt::CopyAction, -1, -1, model->IndexOf(ColNode(lib, "Box")));
   model->dropMimeData(DragFromTree(w, {"b"}).get(), Qt::CopyAction, -1, -1, model->IndexOf(ColNode(lib, "Box")));
   const QString file = f.Path("links.twl");
-  w.SaveLibraryAs(file);
+  w.Libraries().SaveAs(file);
   w.Library().Modified = false;
-  w.NewLibrary();
+  w.Libraries().New();
   QCOMPARE(model->rowCount(), 0);
   w.Library().Modified = false;
   // Loaded (the library busy meanwhile) and loaded again.
@@ -705,7 +705,7 @@ void CollectionsTest::LoadedLinksShowAndFollow() {
     if (pass == 0) {
       f.Open(file);
     } else {
-      w.ReloadLibrary();
+      w.Libraries().Reload();
       f.Wait();
     }
     Part<QTreeView>(w, "tvCol")->expandAll();
@@ -725,7 +725,7 @@ void CollectionsTest::ANewLibraryEmptiesTheTree() {
   Part<QTreeView>(w, "tvCol")->expandAll();
   SelectCollections(w, {"a1"});
   w.Library().Modified = false;
-  w.NewLibrary();
+  w.Libraries().New();
   QCOMPARE(Part<QTreeView>(w, "tvCol")->model()->rowCount(), 0);
   QCOMPARE(w.SelectedCollectionNode(), nullptr);
   // The commands work on the new library.

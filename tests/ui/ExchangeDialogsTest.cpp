@@ -298,7 +298,7 @@ void ExchangeDialogsTest::ExportThenImportRoundTrips() {
   QVERIFY(QFileInfo(out).size() > 0);
 
   w.Library().Modified = false;
-  w.NewLibrary();
+  w.Libraries().New();
   QCOMPARE(w.Library().Folders.TopCount(), 0);
   WhenShown<TfrmImport>([&](TfrmImport* d) {
     QVERIFY(!d->cbK->isEnabled());
@@ -359,7 +359,7 @@ void ExchangeDialogsTest::ExportWithTheDefaultsImportsBackTheSameLibrary() {
   QVERIFY(ReadAll(out).contains(",1234567,"));
 
   w.Library().Modified = false;
-  w.NewLibrary();
+  w.Libraries().New();
   WhenShown<TfrmImport>([&](TfrmImport* d) {
     QCOMPARE(d->edfile->text(), out);
     QCOMPARE(d->cbSep->currentText(), QString("Comma"));
@@ -375,7 +375,7 @@ void ExchangeDialogsTest::ExportRefusesTheLibraryFile() {
   TMainWindow& w = *f.window;
   QVERIFY(AddSmallVolume(f));
   const QString file = f.Path("lib.tlb");
-  w.SaveLibraryAs(file);
+  w.Libraries().SaveAs(file);
   f.Wait();
   const QByteArray saved = ReadAll(file);
   QVERIFY(saved.size() > 0);

@@ -148,7 +148,7 @@ void KeepDataTest::DamagedLibraryIsRefused() {
   // damaged file itself (as read while it was whole) for Reload, else
   // another one; Reopen needs the file on its menu.
   if (way == "reopen" || way == "reload") {
-    w.LoadFile(S(bad), false, false, true);
+    w.Libraries().LoadFile(S(bad), false, false, true);
     f.Wait();
   }
   if (way != "start" && way != "reload") f.Open(good);
@@ -161,7 +161,7 @@ void KeepDataTest::DamagedLibraryIsRefused() {
   Part<QPlainTextEdit>(w, "msgs")->clear();
 
   if (way == "start") {
-    w.OpenStartLibrary(bad);
+    w.Libraries().OpenStart(bad);
   } else if (way == "open") {
     ChooseFile(bad);
     w.Command("miOpen")->trigger();
@@ -473,7 +473,7 @@ void KeepDataTest::NamesKeepTheirBytes() {
     Child<QLineEdit>(d, "edTitle")->setText("Disc");
     Child<QPushButton>(d, "OKBtn")->click();
   });
-  w.AddVolumeCommand();
+  w.Volumes().Add();
   f.Wait();
   QCOMPARE(w.Library().Folders.TopCount(), 1);
   TFolderNode* volume = w.Library().Folders.Top(0);
@@ -494,18 +494,18 @@ void KeepDataTest::NamesKeepTheirBytes() {
     Child<QCheckBox>(d, "cbDel")->setChecked(true);
     Child<QPushButton>(d, "OKBtn")->click();
   });
-  w.UpdateVolumeCommand();
+  w.Volumes().Update();
   f.Wait();
   QCOMPARE(names(volume), (std::vector<std::string>{bad, folder}));
   QCOMPARE(volume->Data()->SourcePath, top + "/");
 
   // Saved in a folder of such a name and reopened from the Reopen menu.
   const std::string file = top + "/lib\xFF.twl";
-  w.SaveLibraryAs(QPath(file));
+  w.Libraries().SaveAs(QPath(file));
   f.Wait();
   QVERIFY(TLibraryFile::Exists(file));
   w.Library().Modified = false;
-  w.NewLibrary();
+  w.Libraries().New();
   w.Library().Modified = false;
   QAction* entry = w.Menu("miReopen")->actions().value(0);
   QVERIFY(entry);

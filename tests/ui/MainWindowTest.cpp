@@ -479,7 +479,7 @@ void MainWindowTest::ReopenAndFavorites() {
   TWindowFixture f;
   const QString file = f.Path("sample.twl");
   WriteSample(S(file));
-  f.window->LoadFile(S(file), false, false, true);
+  f.window->Libraries().LoadFile(S(file), false, false, true);
   f.Wait();
   QMenu* reopen = f.window->Menu("miReopen");
   QCOMPARE(reopen->actions().size(), 1);
@@ -532,7 +532,7 @@ void MainWindowTest::LayoutSurvivesARestart() {
 void MainWindowTest::NewLibraryCountsAsModified() {
   TWindowFixture f;
   f.Answers = {TMsgAnswer::Yes};  // "Create New?"
-  f.window->NewLibrary();
+  f.window->Libraries().New();
   QCOMPARE(f.QuestionTexts(), std::vector<std::string>{"Create New?"});
   QVERIFY(f.window->Library().Modified);
   QCOMPARE(Part<QTreeView>(*f.window, "tvNodes")->model()->rowCount(), 0);
@@ -614,7 +614,7 @@ void MainWindowTest::SaveOnTheWorkerLeavesTheViewsUsable() {
   });
   browse.start();
   const QString saved = f.Path("saved.twl");
-  w.SaveLibraryAs(saved);
+  w.Libraries().SaveAs(saved);
   browse.stop();
   QVERIFY(duringSave > 0);
   QVERIFY(seen != 0);
@@ -627,7 +627,7 @@ void MainWindowTest::SaveOnTheWorkerLeavesTheViewsUsable() {
   // A save that fails changes nothing the window shows.
   lib.Modified = true;
   const QString nowhere = f.Path("missing/folder/lib.twl");
-  w.SaveLibraryAs(nowhere);
+  w.Libraries().SaveAs(nowhere);
   QCOMPARE(f.Messages.size(), size_t(1));
   QCOMPARE(f.Messages[0].second, TMsgKind::Error);
   QCOMPARE(Q(lib.FileName), saved);
@@ -698,7 +698,7 @@ void MainWindowTest::AFileThatIsNoLibraryIsNamedSo() {
   out.write(QByteArray("base camp notes\n").repeated(100));
   out.close();
   f.Messages.clear();
-  w.OpenLibrary(text, true);
+  w.Libraries().Open(text, true);
   f.Wait();
   QCOMPARE(f.Messages.size(), size_t(1));
   QCOMPARE(Q(f.Messages[0].first), message.arg(text));
@@ -846,9 +846,9 @@ void MainWindowTest::StartLibraryIsKeptByItsWholePath() {
   // again by a relative name.
   InFolder(f.dir.path(), [&] {
     whole = QDir::current().filePath("sample.twl");
-    f.window->OpenStartLibrary("sample.twl");
+    f.window->Libraries().OpenStart("sample.twl");
     f.Wait();
-    f.window->LoadFile("./sample.twl", false, false, true);
+    f.window->Libraries().LoadFile("./sample.twl", false, false, true);
     f.Wait();
   });
   QCOMPARE(f.window->Library().FileName, S(whole));
@@ -860,7 +860,7 @@ void MainWindowTest::StartLibraryIsKeptByItsWholePath() {
   QCOMPARE(f.g->Document.Library->FileName, S(whole));
   QCOMPARE(f.g->Layout.Recent, std::vector<std::string>{S(whole)});
   InFolder(QDir::rootPath(), [&] {
-    f.window->OpenStartLibrary({});
+    f.window->Libraries().OpenStart({});
     f.Wait();
   });
   QCOMPARE(f.window->Library().FileName, S(whole));
@@ -882,14 +882,14 @@ void MainWindowTest::StartLibraryThatIsMissingIsNamed() {
   TWindowFixture f;
   const QString last = f.Path("sample.twl");
   WriteSample(S(last));
-  f.window->LoadFile(S(last), false, false, true);
+  f.window->Libraries().LoadFile(S(last), false, false, true);
   f.Wait();
   if (way == "relative") f.window->Library().FileName = "nowhere/sample.twl";
   QVERIFY(f.Restart());
   QString missing = way == "argument" ? f.Path("missing.twl") : way == "gone" ? last : "nowhere/sample.twl";
   if (way == "gone") QVERIFY(QFile::remove(last));
   Part<QPlainTextEdit>(*f.window, "msgs")->clear();
-  f.window->OpenStartLibrary(way == "argument" ? missing : QString());
+  f.window->Libraries().OpenStart(way == "argument" ? missing : QString());
   f.Wait();
   // The box and the log name the file; nothing else opens in its place.
   const std::string text = "File not found: " + S(missing);
@@ -931,7 +931,7 @@ void MainWindowTest::TitleNamesTheLibraryAndItsChanges() {
   w.Library().Folders.Top(0)->Data()->Comments = "changed";
   w.Library().Modified = true;
   QVERIFY(w.isWindowModified());
-  w.SaveLibraryAs(f.Path("copy.twl"));
+  w.Libraries().SaveAs(f.Path("copy.twl"));
   f.Wait();
   QCOMPARE(w.windowTitle(), QString("copy.twl[*] - Tarnwex"));
   QVERIFY(!w.isWindowModified());

@@ -66,9 +66,9 @@ QStringList Shown(TWindowFixture& f) {
           Part<QTabBar>(w, "tab")->tabText(1),
           pages->tabText(pages->indexOf(pages->findChild<QWidget*>("tsGeneral"))),
           w.Command("tbSave")->toolTip(),
-          w.AddVolumeDialog().findChild<QCheckBox*>("cbNew")->text(),
-          w.AddVolumeDialog().windowTitle(),
-          LabelOf(&w.AddVolumeDialog(), "edTitle")->text(),
+          w.Volumes().AddDialog().findChild<QCheckBox*>("cbNew")->text(),
+          w.Volumes().AddDialog().windowTitle(),
+          LabelOf(&w.Volumes().AddDialog(), "edTitle")->text(),
           Q(f.g->GetText("infoCancel")),
           Q(f.g->GetText("confLoad"))};
 }
@@ -300,7 +300,7 @@ void TranslatorTest::germanReachesQtsOwnTextsAndTheLog() {
     for (QAbstractButton* button : box->buttons()) buttons << button->text().remove('&');
     box->button(QMessageBox::No)->click();
   });
-  w.NewLibrary();
+  w.Libraries().New();
   buttons.sort();
   QCOMPARE(buttons, (QStringList{"Ja", "Nein"}));
 

@@ -78,7 +78,7 @@ void AddThroughDialog(TWindowFixture& f, const QString& folder, const QString& t
     if (!title.isEmpty()) Child<QLineEdit>(d, "edTitle")->setText(title);
     Child<QPushButton>(d, "OKBtn")->click();
   });
-  f.window->AddVolumeCommand();
+  f.window->Volumes().Add();
   f.Wait();
 }
 
@@ -173,7 +173,7 @@ void VolumeDialogsTest::AddRecordsTreeListCountsAndRemembers() {
   TLibObj& lib = w.Library();
   lib.AddCollectionRecord(nullptr, std::make_unique<TLibColItem>("Music"));
   const QString tree = SmallTree(f, "tree");
-  w.AddVolumeDialog().Media = FakeMedia(f, "");
+  w.Volumes().AddDialog().Media = FakeMedia(f, "");
 
   WhenShown<TAddVolumeDialog>([&](TAddVolumeDialog* d) {
     Child<QLineEdit>(d, "edFolder")->setText(tree);
@@ -186,7 +186,7 @@ void VolumeDialogsTest::AddRecordsTreeListCountsAndRemembers() {
     Child<QComboBox>(d, "combo")->setCurrentIndex(1);
     Child<QPushButton>(d, "OKBtn")->click();
   });
-  w.AddVolumeCommand();
+  w.Volumes().Add();
   f.Wait();
 
   // The volume, titled with the folder's name, in the tree and selected.
@@ -245,7 +245,7 @@ void VolumeDialogsTest::AddRecordsTreeListCountsAndRemembers() {
     Child<QLineEdit>(d, "edFolder")->setText(tree + "/sub");
     Child<QPushButton>(d, "CancelBtn")->click();
   });
-  w.AddVolumeCommand();
+  w.Volumes().Add();
   f.Wait();
   QVERIFY(shown);
   QCOMPARE(lib.Folders.TopCount(), 1);
@@ -268,16 +268,16 @@ void VolumeDialogsTest::DrivePickerFillsFolderTitleSerial() {
   TMainWindow& w = *f.window;
   TLibObj& lib = w.Library();
   const QString tree = SmallTree(f, "tree");
-  w.AddVolumeDialog().Media = FakeMedia(f, "1234ABCD");
+  w.Volumes().AddDialog().Media = FakeMedia(f, "1234ABCD");
   WhenShown<TAddVolumeDialog>([&](TAddVolumeDialog* d) {
     Child<QCheckBox>(d, "cbIncr")->setChecked(increment);
     Child<QLineEdit>(d, "edFolder")->setText(tree);
     Child<QLineEdit>(d, "edTitle")->setText("CD 007");
     Child<QPushButton>(d, "OKBtn")->click();
   });
-  w.AddVolumeCommand();
+  w.Volumes().Add();
   f.Wait();
-  QCOMPARE(w.AddVolumeDialog().LastChoices()->Drive, -1);
+  QCOMPARE(w.Volumes().AddDialog().LastChoices()->Drive, -1);
   QCOMPARE(lib.Folders.TopCount(), 1);
 
   const QString medium = f.dir.path() + "/";
@@ -295,11 +295,11 @@ void VolumeDialogsTest::DrivePickerFillsFolderTitleSerial() {
     QCOMPARE(Child<QLineEdit>(d, "edser")->text(), QString("1234ABCD"));
     Child<QPushButton>(d, "OKBtn")->click();
   });
-  w.AddVolumeCommand();
+  w.Volumes().Add();
   f.Wait();
   QVERIFY(shown);
   // The whole medium: its place in the media list.
-  QCOMPARE(w.AddVolumeDialog().LastChoices()->Drive, 2);
+  QCOMPARE(w.Volumes().AddDialog().LastChoices()->Drive, 2);
   QCOMPARE(lib.Folders.TopCount(), 2);
   TLibFolder* added = w.SelectedFolderNode()->Data();
   QCOMPARE(Q(added->Name), pickedTitle);
@@ -312,7 +312,7 @@ void VolumeDialogsTest::InsertNewVolumeAfterRepeatsUntilCancel() {
   TMainWindow& w = *f.window;
   const QString first = SmallTree(f, "first");
   const QString second = SmallTree(f, "second");
-  w.AddVolumeDialog().Media = FakeMedia(f, "");
+  w.Volumes().AddDialog().Media = FakeMedia(f, "");
   int shown = 0;
   const auto add = [&](const QString& folder) {
     return [&shown, folder](TAddVolumeDialog* d) {
@@ -327,7 +327,7 @@ void VolumeDialogsTest::InsertNewVolumeAfterRepeatsUntilCancel() {
                                        ++shown;
                                        Child<QPushButton>(d, "CancelBtn")->click();
                                      }});
-  w.AddVolumeCommand();
+  w.Volumes().Add();
   QTRY_COMPARE(shown, 3);
   f.Wait();
   QTest::qWait(50);
@@ -367,7 +367,7 @@ void VolumeDialogsTest::StopHalfwayKeepsWhatWasRecorded() {
     Child<QLineEdit>(d, "edTitle")->setText("Big");
     Child<QPushButton>(d, "OKBtn")->click();
   });
-  w.AddVolumeCommand();
+  w.Volumes().Add();
   QVERIFY(w.OperationRunning());
   QTRY_VERIFY_WITH_TIMEOUT(Part<QWidget>(w, "infoPan")->isVisible(), 5000);
   QVERIFY(!w.Command("miVAdd")->isEnabled());
@@ -449,7 +449,7 @@ void VolumeDialogsTest::DuplicateSerialQuestion() {
   TLibObj& lib = w.Library();
   f.g->Options.CheckSerial = checkSerial;
   const QString tree = SmallTree(f, "tree");
-  w.AddVolumeDialog().Media = FakeMedia(f, "CAFE0001");
+  w.Volumes().AddDialog().Media = FakeMedia(f, "CAFE0001");
   AddThroughDialog(f, tree, "First");
   QCOMPARE(lib.Folders.TopCount(), 1);
   QVERIFY(f.Questions.empty());
@@ -529,7 +529,7 @@ void VolumeDialogsTest::UpdateFromTheMedium() {
     Child<QCheckBox>(d, "cbAddFiles")->setChecked(true);
     Child<QPushButton>(d, "OKBtn")->click();
   });
-  w.UpdateVolumeCommand();
+  w.Volumes().Update();
   f.Wait();
   QCOMPARE(shown, focusTree);
 
@@ -568,7 +568,7 @@ void VolumeDialogsTest::FoldersOnlyIsTheLastChoiceOfOK() {
   TMainWindow& w = *f.window;
   TLibObj& lib = w.Library();
   const QString tree = SmallTree(f, "tree");
-  w.AddVolumeDialog().Media = FakeMedia(f, "");
+  w.Volumes().AddDialog().Media = FakeMedia(f, "");
   TAddVolumeRequest request;
   request.Folder = S(tree);
   request.Title = "Disc";
@@ -587,13 +587,13 @@ void VolumeDialogsTest::FoldersOnlyIsTheLastChoiceOfOK() {
     Part<QTreeView>(w, "tvNodes")->setFocus();
     QTRY_VERIFY(QApplication::focusWidget() == Part<QTreeView>(w, "tvNodes"));
     WhenShown<TUpdateDialog>([&](TUpdateDialog* d) { choose(d); });
-    w.UpdateVolumeCommand();
+    w.Volumes().Update();
   } else {
     WhenShown<TAddVolumeDialog>([&](TAddVolumeDialog* d) {
       Child<QLineEdit>(d, "edFolder")->setText(tree + "/sub");
       choose(d);
     });
-    w.AddVolumeCommand();
+    w.Volumes().Add();
   }
   f.Wait();
   QCOMPARE(f.g->Options.FoldersOnly, ok);
@@ -606,7 +606,7 @@ void VolumeDialogsTest::FoldersOnlyIsTheLastChoiceOfOK() {
     QCOMPARE(Child<QCheckBox>(d, "cbFoldersOnly")->isChecked(), ok);
     Child<QPushButton>(d, "CancelBtn")->click();
   });
-  w.AddVolumeCommand();
+  w.Volumes().Add();
   f.Wait();
   QVERIFY(shown);
   QCOMPARE(f.g->Options.FoldersOnly, ok);
@@ -767,7 +767,7 @@ void VolumeDialogsTest::UpdateShowsTheNewSizes() {
     Child<QCheckBox>(d, "cbReal")->setChecked(true);
     Child<QPushButton>(d, "OKBtn")->click();
   });
-  w.UpdateVolumeCommand();
+  w.Volumes().Update();
   f.Wait();
   QCOMPARE(w.SelectedFolderNode(), volume);
   QCOMPARE(Part<TBar>(w, "sb_tree")->Text(1), QString("Size: 1 026"));
@@ -791,7 +791,7 @@ void VolumeDialogsTest::AddStartsAtTheLastFolderElseHome() {
   TWindowFixture f;
   TMainWindow& w = *f.window;
   const QString tree = SmallTree(f, "tree");
-  w.AddVolumeDialog().Media = FakeMedia(f, "");
+  w.Volumes().AddDialog().Media = FakeMedia(f, "");
   if (usedBefore) AddThroughDialog(f, tree + "/sub/");
   const QString start = usedBefore ? tree + "/sub/" : QDir::homePath();
   bool shown = false;
@@ -808,7 +808,7 @@ void VolumeDialogsTest::AddStartsAtTheLastFolderElseHome() {
     QCOMPARE(title->text(), QString("MUSIC"));
     Child<QPushButton>(d, "CancelBtn")->click();
   });
-  w.AddVolumeCommand();
+  w.Volumes().Add();
   f.Wait();
   QVERIFY(shown);
   if (usedBefore) QCOMPARE(Q(w.Library().Folders.Top(0)->Data()->Name), QString("sub"));

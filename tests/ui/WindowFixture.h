@@ -82,7 +82,7 @@ class TWindowFixture {
 
   // Opens a library file (Open.. without its dialog) and waits for the load.
   void Open(const QString& file) {
-    window->OpenLibrary(file, true);
+    window->Libraries().Open(file, true);
     Wait();
     Questions.clear();
   }

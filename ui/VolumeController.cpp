@@ -1,8 +1,7 @@
-// The Add volume and Update commands of the main window, and the word-list
-// commands (Categories, Locations, Organize Favorites) with their editor.
+#include "ui/VolumeController.h"
+
 #include <QAction>
 #include <QFileInfo>
-#include <QApplication>
 #include <QMenu>
 #include <QTimer>
 #include <QTreeView>
@@ -20,7 +19,7 @@
 #include "ui/TextEditor.h"
 #include "ui/UpdateDialog.h"
 #include "ui/WindowHost.h"
-#include "ui/VolumeBrowser.h"
+#include "ui/LibraryController.h"
 
 namespace tw {
 namespace {
@@ -49,42 +48,47 @@ QString Hint(const QAction* action) {
 
 }  // namespace
 
-void TMainWindow::BuildVolumeCommands() {
-  const auto bind = [this](const QStringList& names, void (TMainWindow::*run)()) {
-    BindWhenIdle(names, [this, run] { (this->*run)(); });
+TVolumeController::TVolumeController(TMainWindow& window, TGlobalData& g, TWindowHost& host)
+    : window_(window), g_(g), host_(host) {}
+
+TLibObj& TVolumeController::Library() { return *g_.Document.Library; }
+
+void TVolumeController::BindCommands() {
+  const auto bind = [this](const QStringList& names, void (TVolumeController::*run)()) {
+    window_.BindWhenIdle(names, [this, run] { (this->*run)(); });
   };
-  bind({"miCategories", "tbCat"}, &TMainWindow::EditCategories);
-  bind({"miLocations", "tbLoc"}, &TMainWindow::EditLocations);
-  bind({"miOrganizeFavorites", "tbOrgFavorites"}, &TMainWindow::OrganizeFavorites);
+  bind({"miCategories", "tbCat"}, &TVolumeController::EditCategories);
+  bind({"miLocations", "tbLoc"}, &TVolumeController::EditLocations);
+  bind({"miOrganizeFavorites", "tbOrgFavorites"}, &TVolumeController::OrganizeFavorites);
 }
 
-TAddVolumeDialog& TMainWindow::AddVolumeDialog() {
+TAddVolumeDialog& TVolumeController::AddDialog() {
   if (!addDialog_) {
-    addDialog_ = new TAddVolumeDialog(g_.Registry(), g_.Lists, g_.Handlers, pictures_, this);
+    addDialog_ = new TAddVolumeDialog(g_.Registry(), g_.Lists, g_.Handlers, window_.Pictures(), &window_);
     addDialog_->EditCategories = [this] { EditCategories(); };
     addDialog_->EditLocations = [this] { EditLocations(); };
   }
   return *addDialog_;
 }
 
-TUpdateDialog& TMainWindow::UpdateDialog() {
+TUpdateDialog& TVolumeController::UpdateDialog() {
   if (!updateDialog_) {
-    updateDialog_ = new TUpdateDialog(g_.Lists, g_.Handlers, pictures_, this);
+    updateDialog_ = new TUpdateDialog(g_.Lists, g_.Handlers, window_.Pictures(), &window_);
     updateDialog_->EditCategories = [this] { EditCategories(); };
   }
   return *updateDialog_;
 }
 
-TTextEditor& TMainWindow::TextEditor() {
-  if (!textEditor_) textEditor_ = new TTextEditor(g_.Registry(), this);
+TTextEditor& TVolumeController::TextEditor() {
+  if (!textEditor_) textEditor_ = new TTextEditor(g_.Registry(), &window_);
   return *textEditor_;
 }
 
 // --- add volume ---
 
-void TMainWindow::AddVolumeCommand() {
-  if (!Idle()) return;
-  std::optional<TAddVolumeChoices> choices = AddVolumeDialog().Run(Library(), g_.Options.FoldersOnly);
+void TVolumeController::Add() {
+  if (!window_.Idle()) return;
+  std::optional<TAddVolumeChoices> choices = AddDialog().Run(Library(), g_.Options.FoldersOnly);
   if (!choices) return;
   // The last choice is the default for new volumes from now on, as the
   // options show it.
@@ -98,20 +102,20 @@ void TMainWindow::AddVolumeCommand() {
   // it would have repeated.
   const TSerialCheck check = CheckAddSerial(Library(), {.Volume = request, .CheckSerial = g_.Options.CheckSerial}, g_.Messages());
   if (!check.Unique && host_.Ask(check.Message, TMsgButtons::YesNo, TMsgKind::Confirmation) != TMsgAnswer::Yes) {
-    if (check.FirstDuplicate) SelectFolderNode(check.FirstDuplicate);
-    ShowError(Q(g_.GetText("infoCancel")));
+    if (check.FirstDuplicate) window_.SelectFolderNode(check.FirstDuplicate);
+    window_.ShowError(Q(g_.GetText("infoCancel")));
     return;
   }
 
   // A whole medium shows its used bytes as the end of the bar.
   const int64_t total = choices->Drive > 0 ? ScanTotal(root) : -1;
-  StartAddVolume(request, total, choices->Collection, choices->InsertAfter);
+  StartAdd(request, total, choices->Collection, choices->InsertAfter);
 }
 
-bool TMainWindow::StartAddVolume(const TAddVolumeRequest& request, int64_t total, TColNode* collection, bool again) {
+bool TVolumeController::StartAdd(const TAddVolumeRequest& request, int64_t total, TColNode* collection, bool again) {
   const TAddRequest add{.Volume = request, .CheckSerial = false, .SortVolumes = g_.Options.SortVolumes};
   auto scanned = std::make_shared<TAddOutcome>();
-  return RunDetached(
+  return window_.RunDetached(
       [scanned, add, total](TOperation& op) {
         // The bracket closes on the window's thread once the volume is in
         // the library, so that its summary counts the volume.
@@ -122,23 +126,23 @@ bool TMainWindow::StartAddVolume(const TAddVolumeRequest& request, int64_t total
         TLibObj& lib = Library();
         // A stopped walk keeps what it recorded.
         TFolderNode* volume = SpliceAdded(lib, *scanned, sortVolumes);
-        if (scanned->Scanned) releaser_.Release(std::move(scanned->Scanned));
+        if (scanned->Scanned) window_.Releaser().Release(std::move(scanned->Scanned));
         MergeFoundNames(g_, scanned->Result.TagNames);
         if (volume && collection && HasCollectionNode(lib, collection)) LinkVolume(lib, collection, volume);
         g_.Progress.End(Format(g_.GetText("msgsAdded"), {lib.FileName}));
-        if (volume) SelectFolderNode(volume);
+        if (volume) window_.SelectFolderNode(volume);
         if (again && outcome.Error.empty() && !outcome.Canceled)
-          QTimer::singleShot(0, this, [this] {
-            if (Idle()) AddVolumeCommand();
+          QTimer::singleShot(0, &window_, [this] {
+            if (window_.Idle()) Add();
           });
       });
 }
 
 // --- update ---
 
-void TMainWindow::UpdateVolumeCommand() {
-  if (!Idle() || QApplication::focusWidget() != volumes_->Tree()) return;
-  TFolderNode* node = SelectedFolderNode();
+void TVolumeController::Update() {
+  if (!window_.Idle() || !window_.VolumeTreeHasFocus()) return;
+  TFolderNode* node = window_.SelectedFolderNode();
   if (!node || !node->Data()) return;
   TLibObj& lib = Library();
   // The folder on the medium that the selected record came from.
@@ -150,7 +154,7 @@ void TMainWindow::UpdateVolumeCommand() {
   if (choices) g_.Options.FoldersOnly = choices->Request.FoldersOnly;
   if (!choices || choices->Root.empty()) {
     lib.Modified = true;
-    FillList();
+    window_.FillList();
     return;
   }
   TUpdateRequest& request = choices->Request;
@@ -158,7 +162,7 @@ void TMainWindow::UpdateVolumeCommand() {
   // A walk of the real source logs this line itself.
   if (request.Folder.empty()) g_.AddMessage(Format(g_.GetText("msgsUpdating"), {choices->Root}));
   auto updated = std::make_shared<TUpdateOutcome>();
-  RunBusy(
+  window_.RunBusy(
       [lib = &lib, node, request, updated](TOperation& op) {
         *updated = UpdateCommand(*lib, node, request, op);
         updated->Raise();
@@ -166,26 +170,30 @@ void TMainWindow::UpdateVolumeCommand() {
       [this, updated](const TOperationRunner::TOutcome&) {
         MergeFoundNames(g_, updated->Result.TagNames);
         Library().Modified = true;
-        FillList();
-        activateWindow();
-        volumes_->Tree()->setFocus();
+        window_.FillList();
+        window_.activateWindow();
+        window_.FocusVolumeTree();
       });
 }
 
 // --- word lists ---
 
-void TMainWindow::EditWordList(TSortedStrings& list, const QString& hint, const std::string& file) {
+void TVolumeController::EditWordList(TSortedStrings& list, const QString& hint, const std::string& file) {
   std::vector<std::string> lines = list.Items();
   if (!TextEditor().Edit(hint + " - " + Q(file), lines)) return;
   std::erase(lines, std::string());
   ReplaceList(list, lines);
 }
 
-void TMainWindow::EditCategories() { EditWordList(g_.Lists.CategoriesList, Hint(Command("tbCat")), g_.Lists.CategoriesFile); }
+void TVolumeController::EditCategories() {
+  EditWordList(g_.Lists.CategoriesList, Hint(window_.Command("tbCat")), g_.Lists.CategoriesFile);
+}
 
-void TMainWindow::EditLocations() { EditWordList(g_.Lists.LocationsList, Hint(Command("tbLoc")), g_.Lists.LocationsFile); }
+void TVolumeController::EditLocations() {
+  EditWordList(g_.Lists.LocationsList, Hint(window_.Command("tbLoc")), g_.Lists.LocationsFile);
+}
 
-void TMainWindow::OrganizeFavorites() {
+void TVolumeController::OrganizeFavorites() {
   if (g_.Lists.FavoritesFile.empty() || !QFileInfo::exists(Q(g_.Lists.FavoritesFile))) {
     if (host_.Ask(g_.GetText("confCreateFav"), TMsgButtons::OKCancel, TMsgKind::Confirmation) != TMsgAnswer::OK) return;
     if (g_.Lists.FavoritesFile.empty()) g_.Lists.FavoritesFile = g_.DefaultListFile(0);
@@ -199,10 +207,10 @@ void TMainWindow::OrganizeFavorites() {
     lines = ReadListFile(g_.Lists.FavoritesFile);
   } catch (const std::exception& e) {
     // Editing an empty text in its place would empty the file on OK.
-    ShowError(Q(TextOf(e, g_.Messages())));
+    window_.ShowError(Q(TextOf(e, g_.Messages())));
     return;
   }
-  const QString hint = Hint(Menu("miFavorites")->menuAction());
+  const QString hint = Hint(window_.Menu("miFavorites")->menuAction());
   if (!TextEditor().Edit(hint + " - " + Q(g_.Lists.FavoritesFile), lines)) return;
   std::erase(lines, std::string());
   ReplaceList(g_.Lists.FavoritesList, lines);
@@ -212,7 +220,7 @@ void TMainWindow::OrganizeFavorites() {
     WriteListFile(g_.Lists.FavoritesFile, g_.Lists.FavoritesList.Items());
   } catch (const std::exception&) {
   }
-  RebuildFavoritesMenu();
+  window_.Libraries().RebuildFavoritesMenu();
 }
 
 }  // namespace tw
