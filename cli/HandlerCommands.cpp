@@ -40,6 +40,7 @@ void CheckWritten(const THandlerList& written, const std::string& file) {
   try {
     stored.LoadFromRegistry(reread);
   } catch (const std::exception&) {
+    // An unreadable table differs from the one written: refused below.
   }
   if (TableText(stored) != TableText(written))
     throw EError("errWriteFile", {file, "the change did not reach the settings file"});

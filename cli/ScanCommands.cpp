@@ -38,6 +38,7 @@ int32_t Levels(const TArgs& a) {
     long v = std::stol(text, &used);
     if (used == text.size() && v >= INT32_MIN && v <= INT32_MAX) return static_cast<int32_t>(v);
   } catch (const std::exception&) {
+    // No number at all: refused below like one out of range.
   }
   throw EUsage("--levels needs a whole number");
 }

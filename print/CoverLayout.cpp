@@ -47,6 +47,7 @@ void Record(TPrintPreview& preview, Draw draw) {
   try {
     preview.EndDoc();
   } catch (const std::exception&) {
+    // As above: the pages drawn so far are what the preview shows.
   }
 }
 

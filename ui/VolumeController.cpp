@@ -200,6 +200,7 @@ void TVolumeController::OrganizeFavorites() {
     try {
       WriteListFile(g_.Lists.FavoritesFile, g_.Lists.FavoritesList.Items());
     } catch (const std::exception&) {
+      // Said below: reading the file that could not be made fails with why.
     }
   }
   std::vector<std::string> lines;
@@ -218,7 +219,9 @@ void TVolumeController::OrganizeFavorites() {
   g_.Lists.MarkLoaded(g_.Lists.FavoritesList);
   try {
     WriteListFile(g_.Lists.FavoritesFile, g_.Lists.FavoritesList.Items());
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    // The edited list stays in the menu; the user learns the file kept the old one.
+    window_.ShowError(Q(TextOf(e, g_.Messages())));
   }
   window_.Libraries().RebuildFavoritesMenu();
 }
