@@ -1,6 +1,6 @@
-// The search engine of the search window as plain logic: the
-// criteria mirror the window's controls, a run walks the folder tree (or the
-// collection tree) as the window does and hands back its three result lists
+// The search engine as plain logic: the criteria mirror the search window's
+// controls, a run walks the folder tree (or the collection tree) and hands
+// back its three result lists
 // with their counters; sorting by column, the saved search file (".TWS") and
 // the result status texts live here too. The window and tarnwex-cli only
 // show what a run returns.
@@ -8,7 +8,7 @@
 // What a run does and promises:
 // - Errors: Run never raises. A stop request ("Operation Canceled") or any
 //   other failure ends the walk; the closing steps still run (the rows found
-//   so far stay, the counters are computed, ProcessStopped becomes true) and
+//   so far stay, the counters are computed, the operation ends) and
 //   the text is returned in TSearchResult::Error for the caller to show.
 // - The rows point at entries of the library: they are good while the
 //   library's generation is the one the result carries (IsCurrent).
@@ -18,7 +18,8 @@
 // - A replace that changes an entry's category or comments marks the library
 //   modified, so the change is saved. It changes entries only once the walk
 //   is complete: after a stop or a failure no entry is changed.
-// - The window's Stop button is the caller's: Run sets ProcessStopped only.
+// - The window's Stop button is the caller's: a run only reads its
+//   operation's stop request.
 // - A date of 0 ("no date") shows as an empty Date cell.
 // - A selected node listed twice is visited once.
 // - The counters count distinct volumes, entries and collection items among
@@ -249,7 +250,7 @@ class TSearch {
   // its closing status.
   TSearchResult Run(const TSearchCriteria& criteria, TOperation& op);
   // The same on the caller's thread with the program's progress and its
-  // settings as they are now: the operation runs with ProcessStopped clear.
+  // settings as they are now; the progress display counts it as running.
   TSearchResult Run(const TSearchCriteria& criteria);
 
   // Column click: sorts by the column in its stored direction, then flips it.

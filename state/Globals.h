@@ -2,14 +2,9 @@
 // handler table, the layout and the running operation's display.
 #pragma once
 
-#include <array>
-#include <chrono>
 #include <cstdint>
-#include <functional>
-#include <map>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "base/Messages.h"
 #include "base/Operation.h"
@@ -94,8 +89,8 @@ class TGlobalData {
 };
 
 // The program's own progress display as an operation sink: the bracket,
-// steps and log lines go to BeginProgress, StepProgress, EndProgress and
-// AddMessage, statuses to the status bar, questions to the host. Used on the
+// steps, statuses and log lines go to the progress display, questions to
+// the host. Used on the
 // thread that owns the program state; an operation on a worker reaches it
 // through a sink that hands each call over to that thread.
 class TGlobalSink : public TOperationSink {
