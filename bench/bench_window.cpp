@@ -39,6 +39,7 @@
 #include "state/Globals.h"
 #include "exchange/Search.h"
 #include "ui/CollectionTreeModel.h"
+#include "ui/CollectionsController.h"
 #include "ui/FolderTreeModel.h"
 #include "ui/MainWindow.h"
 #include "ui/SearchResultModel.h"
@@ -324,7 +325,7 @@ int ChildDrop(const std::string& dir, const std::string& file) {
   if (files < kDropFiles) throw std::runtime_error("too few file entries to drop");
   QMimeData mime;
   mime.setData(QString::fromLatin1(kEntriesMime), bytes);
-  TCollectionTreeModel* model = w.window->CollectionModel();
+  TCollectionTreeModel* model = w.window->Collections().Model();
   TColNode* target = model->Add(nullptr, std::make_unique<TLibColItem>("Dropped"));
   Part<QTreeView>(*w.window, "tvCol")->expand(model->IndexOf(target));
   w.Paint();

@@ -59,6 +59,7 @@ class TfrmAbout;
 class TFolderTreeModel;
 class TFileListModel;
 class TCollectionTreeModel;
+class TCollectionsController;
 class TWindowHost;
 class TLibraryViews;
 class TVolumeBrowser;
@@ -168,10 +169,12 @@ class TMainWindow : public QMainWindow {
   bool StartAddVolume(const TAddVolumeRequest& request, int64_t total = -1, TColNode* collection = nullptr,
                       bool again = false);
 
-  // --- collections tree ---
-  TCollectionTreeModel* CollectionModel() const { return colModel_; }
-  void SelectCollectionNode(TColNode* node);
-  void DeleteCollectionItems();
+  // --- collections tree: its model, commands, drops and following the
+  // other views ---
+  TCollectionsController& Collections() { return *collectionsController_; }
+  // One more view told of the library's changes (it lives as long as the
+  // window).
+  void AddLibraryView(TLibraryListener* view);
 
   // Runs `work` on the worker with the library busy (the views show it so
   // and read nothing); `done` runs on the window's thread afterwards.
@@ -241,6 +244,8 @@ class TMainWindow : public QMainWindow {
   void UpdateTitle();
   // The collections model follows the library now current.
   void AttachCollections();
+  // The collections tree lets go of the library about to be replaced.
+  void DetachCollections();
   bool SaveTo(const std::string& file);
   // The save-changes question before the library is replaced: false when
   // the user cancelled or the save he asked for failed.
@@ -272,7 +277,6 @@ class TMainWindow : public QMainWindow {
   std::unique_ptr<TLibraryViews> views_;
   TFolderTreeModel* treeModel_ = nullptr;
   TFileListModel* listModel_ = nullptr;
-  TCollectionTreeModel* colModel_ = nullptr;
 
   QHash<QString, QAction*> commands_;
   QHash<QString, const TCommandSpec*> specs_;
@@ -315,47 +319,9 @@ class TMainWindow : public QMainWindow {
   bool panelSizesPending_ = false;
   QString startFile_;
 
-  // --- collections tree: commands, drops and following the other views
-  // (MainWindowCollections.cpp) ---
- public:
-  TColNode* SelectedCollectionNode() const;
-  // The selected collection nodes, none of them below another.
-  std::vector<TColNode*> SelectedCollectionNodes() const;
-  void NewCollection();
-  void NewSubCollection();
-  void NewMemoItem();
-  void CollectionProperties();
-  void RenameCollectionItem();
-  void OpenCollectionLink();
-  void ExpandCollectionNode(int how);  // as ExpandNode
-  // One link below `parent` per selected volume-tree node (the add-volume
-  // dialog's collection picker).
-  void LinkVolumeTreeSelection(TColNode* parent);
-  TfrmMemo* MemoEditor() const { return frmMemo_; }
-  // A drop of this many file-list entries or more is made ready on the
-  // worker (finding the entries, their paths and caption order) and put in
-  // when that is done, as one change like any drop.
-  int DropOnWorkerFrom = 5000;
-
- private:
-  bool DropOnCollections(const QMimeData* data, TColNode* target);
-  bool DropEntriesOnWorker(std::vector<quintptr> pointers, TColNode* target);
-  // The file list's entries in its row order.
-  std::vector<TLibFolderItem*> ListedEntries() const;
-  void OnCollectionSelectionChanged();
-  void UpdateCollectionBars();
-  // A collection just made becomes the selected node with its caption's
-  // editor open.
-  void NameNewCollection(TColNode* node);
-  // The collections tree lets go of the library about to be replaced.
-  void DetachCollections();
-  TfrmMemo* frmMemo_ = nullptr;
-  // A drop onto the collections tree is being made: its selection changes
-  // are not followed meanwhile.
-  bool droppingOnCollections_ = false;
-  // The collections tree's selection is being followed by the other views:
-  // they do not lead it back meanwhile.
-  bool followingCollections_ = false;
+  // The collections tree's feature; made with the regions, it lives as
+  // long as the window.
+  std::unique_ptr<TCollectionsController> collectionsController_;
 
   // --- volume dialogs and word-list editors (MainWindowVolumes.cpp) ---
  public:
@@ -435,9 +401,6 @@ class TMainWindow : public QMainWindow {
   // Shows an entry in the views: a folder entry by entering its folder, a
   // file by selecting its row in its folder's list.
   void LocateEntry(TLibFolderItem* item);
-  // One more view told of the library's changes (it lives as long as the
-  // window).
-  void AddLibraryView(TLibraryListener* view);
   // Import text: the dialog, then the import on the worker with the
   // library busy, and the current volume selected.
   bool ImportTextCommand();

@@ -39,8 +39,6 @@ TfrmSearch& TMainWindow::SearchWindow() {
   return *searchWindow_;
 }
 
-void TMainWindow::AddLibraryView(TLibraryListener* view) { views_->Add(view); }
-
 TfrmExport& TMainWindow::ExportDialog() {
   if (!exportDialog_) exportDialog_ = new TfrmExport(g_, this);
   return *exportDialog_;

@@ -10,6 +10,7 @@
 #include "base/Error.h"
 #include "base/Messages.h"
 #include "ui/AddVolumeDialog.h"
+#include "ui/CollectionsController.h"
 #include "ui/ExtensionEditor.h"
 #include "ui/MainWindow.h"
 #include "ui/SearchWindow.h"
@@ -35,7 +36,7 @@ void TMainWindow::BuildLanguageCommands() {
     UpdateTitle();
     if (!Idle()) return;
     FillList();
-    UpdateCollectionBars();
+    Collections().UpdateCollectionBars();
     // The last operation's status was said in the language before: a
     // search says its results again, anything else goes.
     const QString again = searchWindow_ ? searchWindow_->StatusAgain(status_->MainBar()->Text(1)) : QString();

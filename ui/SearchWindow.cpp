@@ -33,6 +33,7 @@
 #include "base/RegUtils.h"
 #include "state/Globals.h"
 #include "state/Settings.h"
+#include "ui/CollectionsController.h"
 #include "ui/DialogPlacement.h"
 #include "ui/MainWindow.h"
 #include "ui/RecordDefaults.h"
@@ -410,7 +411,7 @@ TSearchCriteria TfrmSearch::Criteria() const {
   c.SelectedOnly = cbSel->isChecked();
   if (c.SelectedOnly) {
     c.SelectedFolders = main_.SelectedFolderNodes();
-    c.SelectedCollections = main_.SelectedCollectionNodes();
+    c.SelectedCollections = main_.Collections().SelectedCollectionNodes();
   }
   c.MatchCase = cbCase->isChecked();
   c.FindDuplicates = cbDup->isChecked();
@@ -648,7 +649,7 @@ void TfrmSearch::Locate(QTreeView* list) {
   const int current = CurrentRow(list, true);
   if (current < 0) return;
   if (list == lvCol) {
-    if (const TCollectionRow* row = results_->Collections().Row(current)) main_.SelectCollectionNode(row->Node);
+    if (const TCollectionRow* row = results_->Collections().Row(current)) main_.Collections().SelectCollectionNode(row->Node);
   } else if (const TSearchRow* row = static_cast<TSearchResultModel*>(list->model())->Row(current)) {
     main_.LocateEntry(row->Item);
   }
@@ -666,8 +667,8 @@ void TfrmSearch::ShowProperties(QTreeView* list) {
   if (list == lvCol) {
     const TCollectionRow* row = results_->Collections().Row(current);
     if (!row) return;
-    main_.SelectCollectionNode(row->Node);
-    main_.CollectionProperties();
+    main_.Collections().SelectCollectionNode(row->Node);
+    main_.Collections().CollectionProperties();
     return;
   }
   const TSearchRow* row = static_cast<TSearchResultModel*>(list->model())->Row(current);

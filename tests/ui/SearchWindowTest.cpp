@@ -31,6 +31,7 @@
 #include "tests/ui/UrlRecorder.h"
 #include "tests/ui/WindowFixture.h"
 #include "ui/CollectionTreeModel.h"
+#include "ui/CollectionsController.h"
 #include "ui/ExportDialog.h"
 #include "ui/FileListModel.h"
 #include "ui/MainWindow.h"
@@ -460,7 +461,7 @@ void SearchWindowTest::collectionsPageAndLinks() {
   TColNode* link = add(shelf, "link", "", "");
   TFolderNode* music = lib.Folders.Top(0)->Item(0);
   link->Data()->LinkTo(music->Data(), music->Data()->Items.Find("song.mp3"), link);
-  t.window->CollectionModel()->SetLibrary(&lib);
+  t.window->Collections().Model()->SetLibrary(&lib);
   TfrmSearch& s = *t.search;
 
   // On the Collections page captions, links and memos are searched, each
@@ -487,7 +488,7 @@ void SearchWindowTest::collectionsPageAndLinks() {
   t.Run();
   s.lvCol->setCurrentIndex(s.lvCol->model()->index(1, 0));
   QTest::keyClick(s.lvCol, Qt::Key_Return);
-  QCOMPARE(t.window->SelectedCollectionNode(), wishes);
+  QCOMPARE(t.window->Collections().SelectedCollectionNode(), wishes);
   QVERIFY(s.sbPanels[3]->text().contains("2"));
 
   // On the General page a match that a collection links to lists the link.
@@ -575,7 +576,7 @@ void SearchWindowTest::aDropOfManyFilesIsOneChange() {
   QCOMPARE(list->rowCount(), kFiles);
   Part<QTreeView>(*t.window, "lvDetails")->selectAll();
   std::unique_ptr<QMimeData> mime(list->mimeData(Part<QTreeView>(*t.window, "lvDetails")->selectionModel()->selectedIndexes()));
-  TCollectionTreeModel* model = t.window->CollectionModel();
+  TCollectionTreeModel* model = t.window->Collections().Model();
   Part<QTreeView>(*t.window, "tvCol")->expand(model->IndexOf(box));
 
   QSignalSpy inserted(model, &QAbstractItemModel::rowsInserted);
@@ -593,7 +594,7 @@ void SearchWindowTest::aDropOfManyFilesIsOneChange() {
     told.push_back(std::make_unique<QSignalSpy>(m, &QAbstractItemModel::rowsInserted));
     told.push_back(std::make_unique<QSignalSpy>(m, &QAbstractItemModel::rowsRemoved));
   }
-  t.window->DropOnWorkerFrom = onWorker ? kFiles : kFiles + 1;
+  t.window->Collections().DropOnWorkerFrom = onWorker ? kFiles : kFiles + 1;
   QVERIFY(model->dropMimeData(mime.get(), Qt::CopyAction, -1, -1, model->IndexOf(box)));
   if (onWorker) {
     // The worker finds and orders the entries; the links come when it is
@@ -628,7 +629,7 @@ void SearchWindowTest::aDropOfManyFilesIsOneChange() {
     QCOMPARE(node->Data()->Item->Name, std::string(name));
   }
   QVERIFY(lib.Modified);
-  QCOMPARE(t.window->SelectedCollectionNode(), box);
+  QCOMPARE(t.window->Collections().SelectedCollectionNode(), box);
 }
 
 void SearchWindowTest::escapeStopsARunningSearch() {
