@@ -41,6 +41,7 @@
 #include "ui/CollectionTreeModel.h"
 #include "ui/CollectionsController.h"
 #include "ui/FolderTreeModel.h"
+#include "ui/ExchangeController.h"
 #include "ui/MainWindow.h"
 #include "ui/SearchResultModel.h"
 #include "ui/SearchWindow.h"
@@ -154,7 +155,7 @@ int ChildWide(const std::string& dir, const std::string& file) {
 int ChildSearch(const std::string& dir, const std::string& file) {
   TWindow w(dir);
   w.Open(file);
-  TfrmSearch& search = w.window->SearchWindow();
+  TfrmSearch& search = w.window->Exchange().SearchWindow();
   search.ShowFind();
   search.resize(1000, 700);
   search.edSearch->setText(kSearchName);
@@ -231,7 +232,7 @@ void FromEventLoop(const std::function<void()>& action) {
 int ChildSortResult(const std::string& dir, const std::string& file) {
   TWindow w(dir);
   w.Open(file);
-  TfrmSearch& search = w.window->SearchWindow();
+  TfrmSearch& search = w.window->Exchange().SearchWindow();
   search.ShowFind();
   search.resize(1000, 700);
   w.Paint();
@@ -301,7 +302,7 @@ int ChildDrop(const std::string& dir, const std::string& file) {
   TWindow w(dir);
   w.Open(file);
   TLibObj& lib = *w.g.Document.Library;
-  TfrmSearch& search = w.window->SearchWindow();
+  TfrmSearch& search = w.window->Exchange().SearchWindow();
   search.ShowFind();
   search.resize(1000, 700);
   TSearch engine(lib, TSearchSettings{w.g.Options.SizeUnit, false, w.g.TextFormat()});

@@ -40,6 +40,7 @@
 #include "tags/TagClasses.h"
 #include "ui/CollectionsController.h"
 #include "ui/CollectionsPane.h"
+#include "ui/ExchangeController.h"
 #include "ui/FileListModel.h"
 #include "ui/FolderTreeModel.h"
 #include "ui/InfoPanel.h"
@@ -81,11 +82,11 @@ TMainWindow::TMainWindow(TGlobalData& g, TWindowHost& host)
   BuildVolumeCommands();
   BuildPropertiesCommands();
   BuildOptionsCommands();
-  BuildExchangeCommands();
   BuildMenus();
   BuildToolbar();
   BuildRegions();
   BuildCollections();
+  exchangeController_ = std::make_unique<TExchangeController>(*this, *volumes_);
   BuildLanguageCommands();
   Connect();
   host_.Attach(this);
@@ -351,7 +352,7 @@ void TMainWindow::closeEvent(QCloseEvent* event) {
     return;
   }
   // The search window keeps its placement as when the user closes it.
-  if (searchWindow_ && searchWindow_->isVisible()) searchWindow_->close();
+  if (TfrmSearch* search = Exchange().MadeSearchWindow(); search && search->isVisible()) search->close();
   SaveWindowLayout();
   g_.SaveOnExit();
   event->accept();

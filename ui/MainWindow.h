@@ -24,7 +24,6 @@
 #include "base/ReleaseThread.h"
 #include "core/LibClasses.h"
 #include "core/VolumeScan.h"
-#include "exchange/Export.h"
 #include "state/Globals.h"
 #include "ui/OperationRunner.h"
 #include "ui/Pictures.h"
@@ -47,7 +46,6 @@ class QTreeView;
 class QTableView;
 class QStackedWidget;
 class QAbstractItemView;
-class QMimeData;
 
 namespace tw {
 
@@ -58,8 +56,8 @@ class TfrmHandlers;
 class TfrmAbout;
 class TFolderTreeModel;
 class TFileListModel;
-class TCollectionTreeModel;
 class TCollectionsController;
+class TExchangeController;
 class TWindowHost;
 class TLibraryViews;
 class TVolumeBrowser;
@@ -67,14 +65,10 @@ class TCollectionsPane;
 class TInfoPanel;
 class TStatusBars;
 class TShortcutDispatcher;
-class TfrmMemo;
 class TAddVolumeDialog;
 class TUpdateDialog;
 class TTextEditor;
 class TfrmProperties;
-class TfrmExport;
-class TfrmImport;
-class TfrmSearch;
 class TLibraryListener;
 
 class TTranslator;
@@ -387,29 +381,18 @@ class TMainWindow : public QMainWindow {
   TfrmHandlers* handlersDialog_ = nullptr;
   TfrmAbout* aboutBox_ = nullptr;
 
-  // --- export and import text (MainWindowExchange.cpp) ---
+  // --- export, import text and the search window ---
  public:
-  // The dialogs, created on first use and kept.
-  TfrmExport& ExportDialog();
-  TfrmImport& ImportDialog();
-  // Export: the dialog for the source, then the export on the worker, the
-  // totals and "Exported". False when it did not start. `results` are the
-  // search window's matches for esSearchResults.
-  bool ExportCommand(TExportSource source, std::vector<TLibFolderItem*> results = {});
-  // The search window, created on first use and kept.
-  TfrmSearch& SearchWindow();
+  TExchangeController& Exchange() { return *exchangeController_; }
   // Shows an entry in the views: a folder entry by entering its folder, a
   // file by selecting its row in its folder's list.
   void LocateEntry(TLibFolderItem* item);
-  // Import text: the dialog, then the import on the worker with the
-  // library busy, and the current volume selected.
-  bool ImportTextCommand();
 
  private:
-  void BuildExchangeCommands();
-  TfrmExport* exportDialog_ = nullptr;
-  TfrmImport* importDialog_ = nullptr;
-  TfrmSearch* searchWindow_ = nullptr;
+  // Made with the regions, it lives as long as the window.
+  std::unique_ptr<TExchangeController> exchangeController_;
+  // The bars about the shown folder are to be said again once the event
+  // loop turns.
   bool barsDue_ = false;
 
   // --- languages and help (MainWindowLanguages.cpp) ---

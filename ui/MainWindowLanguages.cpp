@@ -11,6 +11,7 @@
 #include "base/Messages.h"
 #include "ui/AddVolumeDialog.h"
 #include "ui/CollectionsController.h"
+#include "ui/ExchangeController.h"
 #include "ui/ExtensionEditor.h"
 #include "ui/MainWindow.h"
 #include "ui/SearchWindow.h"
@@ -39,7 +40,8 @@ void TMainWindow::BuildLanguageCommands() {
     Collections().UpdateCollectionBars();
     // The last operation's status was said in the language before: a
     // search says its results again, anything else goes.
-    const QString again = searchWindow_ ? searchWindow_->StatusAgain(status_->MainBar()->Text(1)) : QString();
+    TfrmSearch* search = Exchange().MadeSearchWindow();
+    const QString again = search ? search->StatusAgain(status_->MainBar()->Text(1)) : QString();
     status_->MainBar()->SetText(1, again);
   });
 
@@ -66,9 +68,9 @@ void TMainWindow::MakeWindows() {
   TagsEditor();
   HandlersDialog();
   AboutBox();
-  ExportDialog();
-  ImportDialog();
-  SearchWindow();
+  Exchange().ExportDialog();
+  Exchange().ImportDialog();
+  Exchange().SearchWindow();
   for (const auto& make : installedMakers_) make();
 }
 

@@ -35,6 +35,7 @@
 #include "state/Settings.h"
 #include "ui/CollectionsController.h"
 #include "ui/DialogPlacement.h"
+#include "ui/ExchangeController.h"
 #include "ui/MainWindow.h"
 #include "ui/RecordDefaults.h"
 #include "ui/SearchResultModel.h"
@@ -626,7 +627,7 @@ void TfrmSearch::ExportResults() {
   std::vector<TLibFolderItem*> items;
   items.reserve(results_->Result().Rows.size());
   for (const TSearchRow& row : results_->Result().Rows) items.push_back(row.Item);
-  main_.ExportCommand(esSearchResults, std::move(items));
+  main_.Exchange().Export(esSearchResults, std::move(items));
 }
 
 // --- rows ---

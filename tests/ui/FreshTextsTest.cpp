@@ -11,6 +11,7 @@
 #include "tests/ui/WindowFixture.h"
 #include "ui/CollectionTreeModel.h"
 #include "ui/CollectionsController.h"
+#include "ui/ExchangeController.h"
 #include "ui/MainWindow.h"
 #include "ui/SearchWindow.h"
 #include "ui/Text.h"
@@ -75,7 +76,7 @@ void FreshTextsTest::TextsFollowWhatTheyShow() {
   TMainWindow& w = *f.window;
   AddSample(w);
   TFolderNode* rock = w.Library().Folders.Top(0);
-  TfrmSearch& search = w.SearchWindow();
+  TfrmSearch& search = w.Exchange().SearchWindow();
   if (change != "path") search.ShowFind();
   const auto run = [&] {
     QVERIFY(search.StartSearch());

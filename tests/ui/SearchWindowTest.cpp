@@ -34,6 +34,7 @@
 #include "ui/CollectionsController.h"
 #include "ui/ExportDialog.h"
 #include "ui/FileListModel.h"
+#include "ui/ExchangeController.h"
 #include "ui/MainWindow.h"
 #include "ui/PropertiesDialog.h"
 #include "ui/SearchResultModel.h"
@@ -91,7 +92,7 @@ QStringList EngineRows(TGlobalData& g, const TSearchCriteria& c) {
 struct TWindowTest : TWindowFixture {
   TWindowTest() {
     AddSample(window->Library());
-    search = &window->SearchWindow();
+    search = &window->Exchange().SearchWindow();
     search->ShowFind();
   }
   void Run() {
@@ -708,7 +709,7 @@ void SearchWindowTest::layoutSurvivesARestart() {
   t.window->Library().Modified = false;
   // Closing the program closes the search window as the user does.
   QVERIFY(t.Restart());
-  TfrmSearch& again = t.window->SearchWindow();
+  TfrmSearch& again = t.window->Exchange().SearchWindow();
   again.ShowFind();
   QCOMPARE(again.size(), QSize(777, 555));
   QCOMPARE(again.slv->columnWidth(scPath), 333);
