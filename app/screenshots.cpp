@@ -214,7 +214,8 @@ int main(int argc, char** argv) {
       ok = Save(&search, dir, QString("search-page%1").arg(page + 1)) && ok;
     }
     search.pc->setCurrentIndex(0);
-    ok = ShootModal(dir, "export-search-results", [&] { window.Exchange().ExportDialog().Run(tw::esSearchResults); }) && ok;
+    ok = ShootModal(dir, "export-search-results",
+                    [&] { window.Exchange().ExportDialog().Run(tw::esSearchResults); }) && ok;
     search.hide();
   }
   // The cover of an album in both layouts.

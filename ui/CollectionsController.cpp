@@ -69,7 +69,13 @@ std::vector<TColLink> LinksInListOrder(const std::vector<TLibFolderItem*>& entri
 
 TCollectionsController::TCollectionsController(TMainWindow& window, TWindowHost& host, TCollectionsPane& pane,
                                                TVolumeBrowser& volumes, TFolderTreeModel& folders, TFileListModel& list)
-    : window_(window), g_(window.Globals()), host_(host), pane_(pane), volumes_(volumes), folders_(folders), list_(list) {
+    : window_(window),
+      g_(window.Globals()),
+      host_(host),
+      pane_(pane),
+      volumes_(volumes),
+      folders_(folders),
+      list_(list) {
   model_ = new TCollectionTreeModel(window_.Pictures(), &window_);
   model_->Editable = [this] { return window_.Idle(); };
   model_->SetLibrary(g_.Document.Library.get());
@@ -293,7 +299,8 @@ void TCollectionsController::ExpandCollectionNode(int how) {
 
 void TCollectionsController::LinkVolumeTreeSelection(TColNode* parent) {
   std::vector<TColLink> links;
-  for (TFolderNode* node : window_.SelectedFolderNodes()) links.push_back({node->Data(), nullptr, g_.GetText("infoDefNewFol")});
+  for (TFolderNode* node : window_.SelectedFolderNodes())
+    links.push_back({node->Data(), nullptr, g_.GetText("infoDefNewFol")});
   model_->AddLinks(parent, links);
 }
 

@@ -25,11 +25,11 @@ class TfrmMemo;
 // Owns the collections model and the memo editor (both children of the
 // window, so they go with its widgets), and the state of a drop being made
 // and of a selection being followed. Shows the model in the collections
-// pane's tree. From the window it uses only its public functions: Idle,
-// RunDetached, Releaser, AddLibraryView, the volume views' selection
-// (SelectFolderNode, SelectedFolderNode(s), ListItems, ListView) and the
-// properties (TreeProperties, FileProperties); the regions and models it
-// works on are handed in. The window owns it and outlives it. Used on the
+// pane's tree. From the window it uses only its public functions: Globals,
+// Pictures, Idle, RunDetached, Releaser, AddLibraryView, the volume views'
+// selection (SelectFolderNode, SelectedFolderNode(s), ListItems, ListView)
+// and the properties (TreeProperties, FileProperties); the regions and
+// models it works on are handed in. The window owns it and outlives it. Used on the
 // window's thread only; the library is read here only while no operation
 // has it busy.
 class TCollectionsController {

@@ -20,8 +20,8 @@ class TfrmSearch;
 // first use and kept, as children of the window) and binds their commands.
 // The export and the import run on the worker; everything else here runs on
 // the window's thread. From the window it uses only its public functions:
-// Idle, RunBusy, RunDetached, ShowError, BindWhenIdle, AddLibraryView and
-// the volume views' selection (SelectFolderNode, SelectedFolderNode(s),
+// Globals, Idle, RunBusy, RunDetached, ShowError, BindWhenIdle,
+// AddLibraryView and the volume views' selection (SelectFolderNode, SelectedFolderNode(s),
 // CurrentItem); the volume browser's bars are handed in. The window owns it
 // and outlives it. Used on the window's thread only.
 class TExchangeController {

@@ -5,10 +5,11 @@
 //
 // Owns its frame (toolbar, tabs, splitters), its regions (TVolumeBrowser,
 // TCollectionsPane, TInfoPanel, TStatusBars), the actions made from the
-// command table, the shortcut dispatcher, the models and the operation
-// runner; tests find the widgets by their object names. The program state
-// and its host are the caller's and outlive the window. Used on the window's
-// thread only; the library is read here only while no operation has it busy.
+// command table, the shortcut dispatcher, the volume views' models, the
+// feature controllers (collections, exchange) and the operation runner;
+// tests find the widgets by their object names. The program state and its
+// host are the caller's and outlive the window. Used on the window's thread
+// only; the library is read here only while no operation has it busy.
 #pragma once
 
 #include <QDesktopServices>

@@ -650,7 +650,8 @@ void TfrmSearch::Locate(QTreeView* list) {
   const int current = CurrentRow(list, true);
   if (current < 0) return;
   if (list == lvCol) {
-    if (const TCollectionRow* row = results_->Collections().Row(current)) main_.Collections().SelectCollectionNode(row->Node);
+    if (const TCollectionRow* row = results_->Collections().Row(current))
+      main_.Collections().SelectCollectionNode(row->Node);
   } else if (const TSearchRow* row = static_cast<TSearchResultModel*>(list->model())->Row(current)) {
     main_.LocateEntry(row->Item);
   }

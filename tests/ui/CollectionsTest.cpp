@@ -547,7 +547,8 @@ void CollectionsTest::OpenLinkFollowsTheItemsLink() {
   Build(lib, "memo,empty");
   ColNode(lib, "memo")->Data()->Url = "https://example.org/memo";
   std::unique_ptr<QMimeData> mime = DragFromList(w, {"x.txt"});
-  w.Collections().Model()->dropMimeData(mime.get(), Qt::CopyAction, -1, -1, w.Collections().Model()->IndexOf(ColNode(lib, "empty")));
+  TCollectionTreeModel* model = w.Collections().Model();
+  model->dropMimeData(mime.get(), Qt::CopyAction, -1, -1, model->IndexOf(ColNode(lib, "empty")));
   TUrlRecorder recorder("https");
   QMenu* menu = w.Menu("pmCol");
   struct TCase {
