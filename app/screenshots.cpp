@@ -24,6 +24,7 @@
 #include "ui/AddVolumeDialog.h"
 #include "ui/ExportDialog.h"
 #include "ui/ImportDialog.h"
+#include "ui/ExchangeController.h"
 #include "ui/MainWindow.h"
 #include "ui/SearchWindow.h"
 #include "ui/Translator.h"
@@ -189,12 +190,12 @@ int main(int argc, char** argv) {
   ok = ShootModal(dir, "tags-editor", [&] { window.EditTags(); }) && ok;
   ok = ShootModal(dir, "handlers", [&] { window.EditHandlers(); }) && ok;
   ok = ShootModal(dir, "about", [&] { window.ShowAbout(); }) && ok;
-  ok = ShootModal(dir, "export", [&] { window.ExportDialog().Run(tw::esLibrary); }) && ok;
-  ok = ShootModal(dir, "import", [&] { window.ImportDialog().Run(); }) && ok;
+  ok = ShootModal(dir, "export", [&] { window.Exchange().ExportDialog().Run(tw::esLibrary); }) && ok;
+  ok = ShootModal(dir, "import", [&] { window.Exchange().ImportDialog().Run(); }) && ok;
   // The search window: the demo's MP3 files, then the names met more than
   // once, then its criteria pages.
   {
-    tw::TfrmSearch& search = window.SearchWindow();
+    tw::TfrmSearch& search = window.Exchange().SearchWindow();
     search.ShowFind();
     search.resize(1000, 640);
     const auto run = [&](const QString& name) {
@@ -213,7 +214,8 @@ int main(int argc, char** argv) {
       ok = Save(&search, dir, QString("search-page%1").arg(page + 1)) && ok;
     }
     search.pc->setCurrentIndex(0);
-    ok = ShootModal(dir, "export-search-results", [&] { window.ExportDialog().Run(tw::esSearchResults); }) && ok;
+    ok = ShootModal(dir, "export-search-results",
+                    [&] { window.Exchange().ExportDialog().Run(tw::esSearchResults); }) && ok;
     search.hide();
   }
   // The cover of an album in both layouts.
@@ -255,7 +257,7 @@ int main(int argc, char** argv) {
   if (window.Translator().SelectLanguage("Deutsch")) {
     ok = Save(&window, dir, "main-german") && ok;
     ok = ShootModal(dir, "add-volume-german", [&] { window.Volumes().AddDialog().Run(window.Library(), g.Options.FoldersOnly); }) && ok;
-    tw::TfrmSearch& search = window.SearchWindow();
+    tw::TfrmSearch& search = window.Exchange().SearchWindow();
     search.ShowFind();
     search.resize(1000, 640);
     search.pc->setCurrentIndex(5);

@@ -39,7 +39,9 @@
 #include "state/Globals.h"
 #include "exchange/Search.h"
 #include "ui/CollectionTreeModel.h"
+#include "ui/CollectionsController.h"
 #include "ui/FolderTreeModel.h"
+#include "ui/ExchangeController.h"
 #include "ui/MainWindow.h"
 #include "ui/SearchResultModel.h"
 #include "ui/SearchWindow.h"
@@ -153,7 +155,7 @@ int ChildWide(const std::string& dir, const std::string& file) {
 int ChildSearch(const std::string& dir, const std::string& file) {
   TWindow w(dir);
   w.Open(file);
-  TfrmSearch& search = w.window->SearchWindow();
+  TfrmSearch& search = w.window->Exchange().SearchWindow();
   search.ShowFind();
   search.resize(1000, 700);
   search.edSearch->setText(kSearchName);
@@ -230,7 +232,7 @@ void FromEventLoop(const std::function<void()>& action) {
 int ChildSortResult(const std::string& dir, const std::string& file) {
   TWindow w(dir);
   w.Open(file);
-  TfrmSearch& search = w.window->SearchWindow();
+  TfrmSearch& search = w.window->Exchange().SearchWindow();
   search.ShowFind();
   search.resize(1000, 700);
   w.Paint();
@@ -300,7 +302,7 @@ int ChildDrop(const std::string& dir, const std::string& file) {
   TWindow w(dir);
   w.Open(file);
   TLibObj& lib = *w.g.Document.Library;
-  TfrmSearch& search = w.window->SearchWindow();
+  TfrmSearch& search = w.window->Exchange().SearchWindow();
   search.ShowFind();
   search.resize(1000, 700);
   TSearch engine(lib, TSearchSettings{w.g.Options.SizeUnit, false, w.g.TextFormat()});
@@ -324,7 +326,7 @@ int ChildDrop(const std::string& dir, const std::string& file) {
   if (files < kDropFiles) throw std::runtime_error("too few file entries to drop");
   QMimeData mime;
   mime.setData(QString::fromLatin1(kEntriesMime), bytes);
-  TCollectionTreeModel* model = w.window->CollectionModel();
+  TCollectionTreeModel* model = w.window->Collections().Model();
   TColNode* target = model->Add(nullptr, std::make_unique<TLibColItem>("Dropped"));
   Part<QTreeView>(*w.window, "tvCol")->expand(model->IndexOf(target));
   w.Paint();

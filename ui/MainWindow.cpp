@@ -38,7 +38,9 @@
 #include "base/TextUtils.h"
 #include "state/Commands.h"
 #include "tags/TagClasses.h"
+#include "ui/CollectionsController.h"
 #include "ui/CollectionsPane.h"
+#include "ui/ExchangeController.h"
 #include "ui/FileListModel.h"
 #include "ui/FolderTreeModel.h"
 #include "ui/InfoPanel.h"
@@ -82,11 +84,11 @@ TMainWindow::TMainWindow(TGlobalData& g, TWindowHost& host)
   volumeController_->BindCommands();
   BuildPropertiesCommands();
   BuildOptionsCommands();
-  BuildExchangeCommands();
   BuildMenus();
   BuildToolbar();
   BuildRegions();
   BuildCollections();
+  exchangeController_ = std::make_unique<TExchangeController>(*this, *volumes_);
   BuildLanguageCommands();
   Connect();
   host_.Attach(this);
@@ -179,6 +181,48 @@ void TMainWindow::BuildRegions() {
   SetAutoResizeColumns(false);
 }
 
+// The collections feature with the commands and the context menu of its
+// tree.
+void TMainWindow::BuildCollections() {
+  collectionsController_ =
+      std::make_unique<TCollectionsController>(*this, host_, *collections_, *volumes_, *treeModel_, *listModel_);
+
+  MakeCommands(CollectionCommandTable());
+
+  auto* pmCol = new QMenu(this);
+  pmCol->setObjectName("pmCol");
+  menus_.insert("pmCol", pmCol);
+  for (const char* name : {"miColProp", "miColAdd", "miColAddSub", "miColNewMemo", "miColRen", "miColDel", "miColRun"})
+    pmCol->addAction(Command(QString::fromLatin1(name)));
+  QMenu* node = pmCol->addMenu(QStringLiteral("Node"));
+  node->setObjectName("Node2");
+  node->menuAction()->setObjectName("Node2");
+  menus_.insert("Node2", node);
+  for (const char* name : {"miColExpandOne", "miColCollapseOne", "miColExpandAll", "miColCollapseAll"})
+    node->addAction(Command(QString::fromLatin1(name)));
+  shortcuts_->SetMenuRule(pmCol, [this] {
+    const TColNode* selected = Collections().SelectedCollectionNode();
+    const TLibColItem* item = selected ? selected->Data() : nullptr;
+    EnableCommands({"miColAdd", "miColAddSub", "miColNewMemo", "miColRen", "miColDel"}, Idle());
+    EnableCommands({"miColRun"}, item && !item->Url.empty());
+    EnableCommands({"miColProp"}, Idle());
+  });
+  shortcuts_->AddContextMenu(collections_->Tree(), pmCol);
+
+  connect(collections_->Tree(), &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+    const QModelIndex at = collections_->Tree()->indexAt(pos);
+    if (at.isValid())
+      collections_->Tree()->selectionModel()->setCurrentIndex(at, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    ShowContextMenu(Menu("pmCol"), collections_->Tree(), pos);
+  });
+}
+
+void TMainWindow::AttachCollections() { Collections().Attach(); }
+
+void TMainWindow::DetachCollections() { Collections().Detach(); }
+
+void TMainWindow::AddLibraryView(TLibraryListener* view) { views_->Add(view); }
+
 QAbstractItemView* TMainWindow::ListView() const { return volumes_->ListView(); }
 
 void TMainWindow::FocusVolumeTree() { volumes_->Tree()->setFocus(); }
@@ -198,7 +242,7 @@ void TMainWindow::Connect() {
           [this] { OnTreeSelectionChanged(); });
   connect(volumes_->Tree(), &QTreeView::clicked, this, [this] {
     TFolderNode* node = SelectedFolderNode();
-    if (node && node->Data() && node->Data()->ColNode) SelectCollectionNode(node->Data()->ColNode);
+    if (node && node->Data() && node->Data()->ColNode) Collections().SelectCollectionNode(node->Data()->ColNode);
   });
   connect(volumes_->Details()->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { OnListCurrentChanged(); });
   connect(volumes_->Details()->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { OnListCurrentChanged(); });
@@ -312,7 +356,7 @@ void TMainWindow::closeEvent(QCloseEvent* event) {
     return;
   }
   // The search window keeps its placement as when the user closes it.
-  if (searchWindow_ && searchWindow_->isVisible()) searchWindow_->close();
+  if (TfrmSearch* search = Exchange().MadeSearchWindow(); search && search->isVisible()) search->close();
   SaveWindowLayout();
   g_.SaveOnExit();
   event->accept();

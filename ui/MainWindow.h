@@ -5,11 +5,12 @@
 //
 // Owns its frame (toolbar, tabs, splitters), its regions (TVolumeBrowser,
 // TCollectionsPane, TInfoPanel, TStatusBars), the actions made from the
-// command table, the shortcut dispatcher, the models and the operation
-// runner; tests find the widgets by their object names. The program state
-// and its host are the caller's and outlive the window. Used on the window's
-// thread only; the library is read here only while no operation has it busy.
-// The library and volume commands live in controllers the window owns.
+// command table, the shortcut dispatcher, the volume views' models, the
+// feature controllers (library, volumes, collections, exchange) and the
+// operation runner; tests find the widgets by their object names. The
+// program state and its host are the caller's and outlive the window. Used
+// on the window's thread only; the library is read here only while no
+// operation has it busy.
 #pragma once
 
 #include <QDesktopServices>
@@ -25,7 +26,6 @@
 #include "base/ReleaseThread.h"
 #include "core/LibClasses.h"
 #include "core/VolumeScan.h"
-#include "exchange/Export.h"
 #include "state/Globals.h"
 #include "ui/LibraryController.h"
 #include "ui/OperationRunner.h"
@@ -50,7 +50,6 @@ class QTreeView;
 class QTableView;
 class QStackedWidget;
 class QAbstractItemView;
-class QMimeData;
 
 namespace tw {
 
@@ -61,7 +60,8 @@ class TfrmHandlers;
 class TfrmAbout;
 class TFolderTreeModel;
 class TFileListModel;
-class TCollectionTreeModel;
+class TCollectionsController;
+class TExchangeController;
 class TWindowHost;
 class TLibraryViews;
 class TVolumeBrowser;
@@ -69,11 +69,7 @@ class TCollectionsPane;
 class TInfoPanel;
 class TStatusBars;
 class TShortcutDispatcher;
-class TfrmMemo;
 class TfrmProperties;
-class TfrmExport;
-class TfrmImport;
-class TfrmSearch;
 class TLibraryListener;
 
 class TTranslator;
@@ -161,10 +157,12 @@ class TMainWindow : public QMainWindow {
   void RenameVolume(TFolderNode* node, const QString& text);
   void SetAutoResizeColumns(bool on);
 
-  // --- collections tree ---
-  TCollectionTreeModel* CollectionModel() const { return colModel_; }
-  void SelectCollectionNode(TColNode* node);
-  void DeleteCollectionItems();
+  // --- collections tree: its model, commands, drops and following the
+  // other views ---
+  TCollectionsController& Collections() { return *collectionsController_; }
+  // One more view told of the library's changes (it lives as long as the
+  // window).
+  void AddLibraryView(TLibraryListener* view);
 
   // Runs `work` on the worker with the library busy (the views show it so
   // and read nothing); `done` runs on the window's thread afterwards.
@@ -225,6 +223,8 @@ class TMainWindow : public QMainWindow {
   static const std::vector<TCommandSpec>& CollectionCommandTable();
   // The collections model follows the library now current.
   void AttachCollections();
+  // The collections tree lets go of the library about to be replaced.
+  void DetachCollections();
   void LayoutTab();
   bool CloseQuery();
   void OnTreeSelectionChanged();
@@ -250,7 +250,6 @@ class TMainWindow : public QMainWindow {
   std::unique_ptr<TVolumeController> volumeController_;
   TFolderTreeModel* treeModel_ = nullptr;
   TFileListModel* listModel_ = nullptr;
-  TCollectionTreeModel* colModel_ = nullptr;
 
   QHash<QString, QAction*> commands_;
   QHash<QString, const TCommandSpec*> specs_;
@@ -290,47 +289,9 @@ class TMainWindow : public QMainWindow {
   bool panelSizesPending_ = false;
   QString startFile_;
 
-  // --- collections tree: commands, drops and following the other views
-  // (MainWindowCollections.cpp) ---
- public:
-  TColNode* SelectedCollectionNode() const;
-  // The selected collection nodes, none of them below another.
-  std::vector<TColNode*> SelectedCollectionNodes() const;
-  void NewCollection();
-  void NewSubCollection();
-  void NewMemoItem();
-  void CollectionProperties();
-  void RenameCollectionItem();
-  void OpenCollectionLink();
-  void ExpandCollectionNode(int how);  // as ExpandNode
-  // One link below `parent` per selected volume-tree node (the add-volume
-  // dialog's collection picker).
-  void LinkVolumeTreeSelection(TColNode* parent);
-  TfrmMemo* MemoEditor() const { return frmMemo_; }
-  // A drop of this many file-list entries or more is made ready on the
-  // worker (finding the entries, their paths and caption order) and put in
-  // when that is done, as one change like any drop.
-  int DropOnWorkerFrom = 5000;
-
- private:
-  bool DropOnCollections(const QMimeData* data, TColNode* target);
-  bool DropEntriesOnWorker(std::vector<quintptr> pointers, TColNode* target);
-  // The file list's entries in its row order.
-  std::vector<TLibFolderItem*> ListedEntries() const;
-  void OnCollectionSelectionChanged();
-  void UpdateCollectionBars();
-  // A collection just made becomes the selected node with its caption's
-  // editor open.
-  void NameNewCollection(TColNode* node);
-  // The collections tree lets go of the library about to be replaced.
-  void DetachCollections();
-  TfrmMemo* frmMemo_ = nullptr;
-  // A drop onto the collections tree is being made: its selection changes
-  // are not followed meanwhile.
-  bool droppingOnCollections_ = false;
-  // The collections tree's selection is being followed by the other views:
-  // they do not lead it back meanwhile.
-  bool followingCollections_ = false;
+  // The collections tree's feature; made with the regions, it lives as
+  // long as the window.
+  std::unique_ptr<TCollectionsController> collectionsController_;
 
   // --- properties dialog (MainWindowProperties.cpp) ---
  public:
@@ -376,32 +337,18 @@ class TMainWindow : public QMainWindow {
   TfrmHandlers* handlersDialog_ = nullptr;
   TfrmAbout* aboutBox_ = nullptr;
 
-  // --- export and import text (MainWindowExchange.cpp) ---
+  // --- export, import text and the search window ---
  public:
-  // The dialogs, created on first use and kept.
-  TfrmExport& ExportDialog();
-  TfrmImport& ImportDialog();
-  // Export: the dialog for the source, then the export on the worker, the
-  // totals and "Exported". False when it did not start. `results` are the
-  // search window's matches for esSearchResults.
-  bool ExportCommand(TExportSource source, std::vector<TLibFolderItem*> results = {});
-  // The search window, created on first use and kept.
-  TfrmSearch& SearchWindow();
+  TExchangeController& Exchange() { return *exchangeController_; }
   // Shows an entry in the views: a folder entry by entering its folder, a
   // file by selecting its row in its folder's list.
   void LocateEntry(TLibFolderItem* item);
-  // One more view told of the library's changes (it lives as long as the
-  // window).
-  void AddLibraryView(TLibraryListener* view);
-  // Import text: the dialog, then the import on the worker with the
-  // library busy, and the current volume selected.
-  bool ImportTextCommand();
 
  private:
-  void BuildExchangeCommands();
-  TfrmExport* exportDialog_ = nullptr;
-  TfrmImport* importDialog_ = nullptr;
-  TfrmSearch* searchWindow_ = nullptr;
+  // Made with the regions, it lives as long as the window.
+  std::unique_ptr<TExchangeController> exchangeController_;
+  // The bars about the shown folder are to be said again once the event
+  // loop turns.
   bool barsDue_ = false;
 
   // --- languages and help (MainWindowLanguages.cpp) ---

@@ -40,6 +40,7 @@
 #include "state/Commands.h"
 #include "tags/TagClasses.h"
 #include "ui/FileListModel.h"
+#include "ui/CollectionsController.h"
 #include "ui/CommandTable.h"
 #include "ui/FolderTreeModel.h"
 #include "ui/LibraryViews.h"
@@ -170,19 +171,22 @@ const std::vector<TCommandSpec>& TMainWindow::CommandTable() {
 
 const std::vector<TCommandSpec>& TMainWindow::CollectionCommandTable() {
   static const std::vector<TCommandSpec> table = {
-      {"miColProp", "&Properties", "", false, [](TMainWindow& w) { w.CollectionProperties(); }, false},
-      {"miColAdd", "New &Collection", "", false, [](TMainWindow& w) { w.NewCollection(); }, false},
-      {"miColAddSub", "New &Sub Collection", "", false, [](TMainWindow& w) { w.NewSubCollection(); }, false},
-      {"miColNewMemo", "New &Memo Item", "", false, [](TMainWindow& w) { w.NewMemoItem(); }, false},
-      {"miColRen", "&Rename", "F2", false, [](TMainWindow& w) { w.RenameCollectionItem(); }, false},
-      {"miColDel", "&Delete", "", false, [](TMainWindow& w) { w.DeleteCollectionItems(); }, false},
-      {"miColRun", "&Open Link", "", true, [](TMainWindow& w) { w.OpenCollectionLink(); }, false},
-      {"miColExpandOne", "Expand Node (One Level)", "", true, [](TMainWindow& w) { w.ExpandCollectionNode(0); }, false},
-      {"miColCollapseOne", "Collapse Node (One Level)", "", true, [](TMainWindow& w) { w.ExpandCollectionNode(1); },
+      {"miColProp", "&Properties", "", false, [](TMainWindow& w) { w.Collections().CollectionProperties(); }, false},
+      {"miColAdd", "New &Collection", "", false, [](TMainWindow& w) { w.Collections().NewCollection(); }, false},
+      {"miColAddSub", "New &Sub Collection", "", false, [](TMainWindow& w) { w.Collections().NewSubCollection(); },
        false},
-      {"miColExpandAll", "Expand Node (All Levels)", "", true, [](TMainWindow& w) { w.ExpandCollectionNode(2); }, false},
-      {"miColCollapseAll", "Collapse Node (All Levels)", "", true, [](TMainWindow& w) { w.ExpandCollectionNode(3); },
-       false},
+      {"miColNewMemo", "New &Memo Item", "", false, [](TMainWindow& w) { w.Collections().NewMemoItem(); }, false},
+      {"miColRen", "&Rename", "F2", false, [](TMainWindow& w) { w.Collections().RenameCollectionItem(); }, false},
+      {"miColDel", "&Delete", "", false, [](TMainWindow& w) { w.Collections().DeleteCollectionItems(); }, false},
+      {"miColRun", "&Open Link", "", true, [](TMainWindow& w) { w.Collections().OpenCollectionLink(); }, false},
+      {"miColExpandOne", "Expand Node (One Level)", "", true,
+       [](TMainWindow& w) { w.Collections().ExpandCollectionNode(0); }, false},
+      {"miColCollapseOne", "Collapse Node (One Level)", "", true,
+       [](TMainWindow& w) { w.Collections().ExpandCollectionNode(1); }, false},
+      {"miColExpandAll", "Expand Node (All Levels)", "", true,
+       [](TMainWindow& w) { w.Collections().ExpandCollectionNode(2); }, false},
+      {"miColCollapseAll", "Collapse Node (All Levels)", "", true,
+       [](TMainWindow& w) { w.Collections().ExpandCollectionNode(3); }, false},
   };
   return table;
 }

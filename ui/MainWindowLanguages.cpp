@@ -10,6 +10,8 @@
 #include "base/Error.h"
 #include "base/Messages.h"
 #include "ui/AddVolumeDialog.h"
+#include "ui/CollectionsController.h"
+#include "ui/ExchangeController.h"
 #include "ui/ExtensionEditor.h"
 #include "ui/MainWindow.h"
 #include "ui/SearchWindow.h"
@@ -35,10 +37,11 @@ void TMainWindow::BuildLanguageCommands() {
     UpdateTitle();
     if (!Idle()) return;
     FillList();
-    UpdateCollectionBars();
+    Collections().UpdateCollectionBars();
     // The last operation's status was said in the language before: a
     // search says its results again, anything else goes.
-    const QString again = searchWindow_ ? searchWindow_->StatusAgain(status_->MainBar()->Text(1)) : QString();
+    TfrmSearch* search = Exchange().MadeSearchWindow();
+    const QString again = search ? search->StatusAgain(status_->MainBar()->Text(1)) : QString();
     status_->MainBar()->SetText(1, again);
   });
 
@@ -65,9 +68,9 @@ void TMainWindow::MakeWindows() {
   TagsEditor();
   HandlersDialog();
   AboutBox();
-  ExportDialog();
-  ImportDialog();
-  SearchWindow();
+  Exchange().ExportDialog();
+  Exchange().ImportDialog();
+  Exchange().SearchWindow();
   for (const auto& make : installedMakers_) make();
 }
 

@@ -46,6 +46,7 @@
 #include "ui/Text.h"
 #include "ui/WindowHost.h"
 #include "ui/VolumeBrowser.h"
+#include "ui/CollectionsController.h"
 #include "ui/CollectionsPane.h"
 #include "ui/InfoPanel.h"
 
@@ -214,7 +215,7 @@ void TMainWindow::OnListCurrentChanged() {
   const QModelIndex current = volumes_->Details()->selectionModel()->currentIndex();
   if (current.isValid() && volumes_->Details()->selectionModel()->isSelected(current)) {
     TLibFolderItem* item = listModel_->Item(current.row());
-    if (item->ColNode) SelectCollectionNode(item->ColNode);
+    if (item->ColNode) Collections().SelectCollectionNode(item->ColNode);
   }
   UpdateInfoPanel();
 }
@@ -260,7 +261,7 @@ void TMainWindow::DeleteSelected() {
   TLibObj& lib = Library();
   QWidget* focus = QApplication::focusWidget();
   if (focus == collections_->Tree()) {
-    DeleteCollectionItems();
+    Collections().DeleteCollectionItems();
     return;
   }
   const std::vector<TFolderNode*> nodes = SelectedFolderNodes();

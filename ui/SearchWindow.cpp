@@ -32,7 +32,9 @@
 #include "base/Error.h"
 #include "base/RegUtils.h"
 #include "state/Settings.h"
+#include "ui/CollectionsController.h"
 #include "ui/DialogPlacement.h"
+#include "ui/ExchangeController.h"
 #include "ui/MainWindow.h"
 #include "ui/RecordDefaults.h"
 #include "ui/SearchResultModel.h"
@@ -410,7 +412,7 @@ TSearchCriteria TfrmSearch::Criteria() const {
   c.SelectedOnly = cbSel->isChecked();
   if (c.SelectedOnly) {
     c.SelectedFolders = main_.SelectedFolderNodes();
-    c.SelectedCollections = main_.SelectedCollectionNodes();
+    c.SelectedCollections = main_.Collections().SelectedCollectionNodes();
   }
   c.MatchCase = cbCase->isChecked();
   c.FindDuplicates = cbDup->isChecked();
@@ -625,7 +627,7 @@ void TfrmSearch::ExportResults() {
   std::vector<TLibFolderItem*> items;
   items.reserve(results_->Result().Rows.size());
   for (const TSearchRow& row : results_->Result().Rows) items.push_back(row.Item);
-  main_.ExportCommand(esSearchResults, std::move(items));
+  main_.Exchange().Export(esSearchResults, std::move(items));
 }
 
 // --- rows ---
@@ -648,7 +650,8 @@ void TfrmSearch::Locate(QTreeView* list) {
   const int current = CurrentRow(list, true);
   if (current < 0) return;
   if (list == lvCol) {
-    if (const TCollectionRow* row = results_->Collections().Row(current)) main_.SelectCollectionNode(row->Node);
+    if (const TCollectionRow* row = results_->Collections().Row(current))
+      main_.Collections().SelectCollectionNode(row->Node);
   } else if (const TSearchRow* row = static_cast<TSearchResultModel*>(list->model())->Row(current)) {
     main_.LocateEntry(row->Item);
   }
@@ -666,8 +669,8 @@ void TfrmSearch::ShowProperties(QTreeView* list) {
   if (list == lvCol) {
     const TCollectionRow* row = results_->Collections().Row(current);
     if (!row) return;
-    main_.SelectCollectionNode(row->Node);
-    main_.CollectionProperties();
+    main_.Collections().SelectCollectionNode(row->Node);
+    main_.Collections().CollectionProperties();
     return;
   }
   const TSearchRow* row = static_cast<TSearchResultModel*>(list->model())->Row(current);

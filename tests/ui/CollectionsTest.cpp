@@ -22,6 +22,7 @@
 #include "tests/ui/UrlRecorder.h"
 #include "tests/ui/WindowFixture.h"
 #include "ui/CollectionTreeModel.h"
+#include "ui/CollectionsController.h"
 #include "ui/FileListModel.h"
 #include "ui/FolderTreeModel.h"
 #include "ui/MemoEditor.h"
@@ -99,7 +100,7 @@ TFolderNode* FolderNode(TLibObj& lib, const QString& caption) {
 
 // Selects collection nodes by caption; the last one is the current one.
 void SelectCollections(TMainWindow& w, const QStringList& captions) {
-  auto* model = w.CollectionModel();
+  auto* model = w.Collections().Model();
   QItemSelectionModel* selection = Part<QTreeView>(w, "tvCol")->selectionModel();
   selection->clearSelection();
   for (const QString& caption : captions)
@@ -108,7 +109,7 @@ void SelectCollections(TMainWindow& w, const QStringList& captions) {
 }
 
 QString SelectedCaption(TMainWindow& w) {
-  TColNode* node = w.SelectedCollectionNode();
+  TColNode* node = w.Collections().SelectedCollectionNode();
   return node ? Q(node->Text) : QString();
 }
 
@@ -146,7 +147,7 @@ std::unique_ptr<QMimeData> DragFromList(TMainWindow& w, const QStringList& names
 // or Cancel.
 void AnswerMemo(TMainWindow& w, std::function<void(TfrmMemo&)> fill, bool ok) {
   QTimer::singleShot(10, [&w, fill, ok] {
-    TfrmMemo* memo = w.MemoEditor();
+    TfrmMemo* memo = w.Collections().MemoEditor();
     if (!memo || !memo->isVisible()) {
       AnswerMemo(w, fill, ok);  // not shown yet: look again
       return;
@@ -258,7 +259,7 @@ void CollectionsTest::DropsMakeLinks() {
   Build(lib, before);
   lib.Modified = false;
   std::unique_ptr<QMimeData> mime = source == "tree" ? DragFromTree(w, dragged) : DragFromList(w, dragged);
-  TCollectionTreeModel* model = w.CollectionModel();
+  TCollectionTreeModel* model = w.Collections().Model();
   const QModelIndex onto = target.isEmpty() ? QModelIndex() : model->IndexOf(ColNode(lib, target));
   QCOMPARE(model->canDropMimeData(mime.get(), Qt::CopyAction, -1, -1, onto), accepted);
   QCOMPARE(model->dropMimeData(mime.get(), Qt::CopyAction, -1, -1, onto), accepted);
@@ -311,7 +312,7 @@ void CollectionsTest::DropsWithForeignContentDoNothing() {
   foreign.setData(kFoldersMime, bytes);
   foreign.setData(kEntriesMime, bytes);
   foreign.setData(kCollectionsMime, bytes);
-  TCollectionTreeModel* model = w.CollectionModel();
+  TCollectionTreeModel* model = w.Collections().Model();
   for (QMimeData* mime : {stale.get(), &foreign}) {
     QVERIFY(!model->dropMimeData(mime, Qt::CopyAction, -1, -1, {}));
     QCOMPARE(model->rowCount(), 0);
@@ -348,7 +349,7 @@ void CollectionsTest::MovesInsideTheTree() {
   Build(lib, "A(a1(x),a2),B(b1)");
   lib.Modified = false;
   SelectCollections(w, selected);
-  TCollectionTreeModel* model = w.CollectionModel();
+  TCollectionTreeModel* model = w.Collections().Model();
   std::unique_ptr<QMimeData> mime(model->mimeData(Part<QTreeView>(w, "tvCol")->selectionModel()->selectedIndexes()));
   const QModelIndex onto = target.isEmpty() ? QModelIndex() : model->IndexOf(ColNode(lib, target));
   QCOMPARE(model->dropMimeData(mime.get(), Qt::CopyAction, -1, -1, onto), moved);
@@ -425,7 +426,7 @@ void CollectionsTest::Commands() {
   for (const std::string& text : f.QuestionTexts()) asked << Q(text);
   QCOMPARE(asked, questions);
   QCOMPARE(lib.Modified, after != start);
-  QCOMPARE(static_cast<size_t>(w.CollectionModel()->rowCount()), static_cast<size_t>(lib.Collections.TopCount()));
+  QCOMPARE(static_cast<size_t>(w.Collections().Model()->rowCount()), static_cast<size_t>(lib.Collections.TopCount()));
 }
 
 void CollectionsTest::RenameInPlaceSortsSiblings() {
@@ -546,7 +547,8 @@ void CollectionsTest::OpenLinkFollowsTheItemsLink() {
   Build(lib, "memo,empty");
   ColNode(lib, "memo")->Data()->Url = "https://example.org/memo";
   std::unique_ptr<QMimeData> mime = DragFromList(w, {"x.txt"});
-  w.CollectionModel()->dropMimeData(mime.get(), Qt::CopyAction, -1, -1, w.CollectionModel()->IndexOf(ColNode(lib, "empty")));
+  TCollectionTreeModel* model = w.Collections().Model();
+  model->dropMimeData(mime.get(), Qt::CopyAction, -1, -1, model->IndexOf(ColNode(lib, "empty")));
   TUrlRecorder recorder("https");
   QMenu* menu = w.Menu("pmCol");
   struct TCase {
@@ -579,14 +581,14 @@ void CollectionsTest::DeletedRecordsTakeTheirLinksAlong() {
   TLibObj& lib = w.Library();
   AddSample(lib);
   Build(lib, "Box,Memo");
-  TCollectionTreeModel* model = w.CollectionModel();
+  TCollectionTreeModel* model = w.Collections().Model();
   auto drop = [&](std::unique_ptr<QMimeData> mime) {
     QVERIFY(model->dropMimeData(mime.get(), Qt::CopyAction, -1, -1, model->IndexOf(ColNode(lib, "Box"))));
   };
   drop(DragFromTree(w, {"b", "c"}));
   // The add-volume dialog's collection picker links the same way.
   DragFromTree(w, {"Disc B"});
-  w.LinkVolumeTreeSelection(ColNode(lib, "Box"));
+  w.Collections().LinkVolumeTreeSelection(ColNode(lib, "Box"));
   drop(DragFromList(w, {"x.txt", "y.mp3"}));
   // A second link to x.txt: the entry links back to the newer one only.
   drop(DragFromList(w, {"x.txt"}));
@@ -620,7 +622,7 @@ void CollectionsTest::DeletedRecordsTakeTheirLinksAlong() {
   QVERIFY(discB->ColNode);
   SelectCollections(w, {"Disc B"});
   f.g->Options.ConfirmDeleteCollection = false;
-  w.DeleteCollectionItems();
+  w.Collections().DeleteCollectionItems();
   QCOMPARE(discB->ColNode, nullptr);
   ExpectSoundLinks(lib);
 }
@@ -632,7 +634,7 @@ void CollectionsTest::SelectionsFollowEachOther() {
   TLibObj& lib = w.Library();
   AddSample(lib);
   Build(lib, "Box,Other");
-  TCollectionTreeModel* model = w.CollectionModel();
+  TCollectionTreeModel* model = w.Collections().Model();
   const QModelIndex box = model->IndexOf(ColNode(lib, "Box"));
   model->dropMimeData(DragFromList(w, {"x.txt", "y.mp3"}).get(), Qt::CopyAction, -1, -1, box);
   model->dropMimeData(DragFromTree(w, {"b"}).get(), Qt::CopyAction, -1, -1, box);
@@ -670,7 +672,7 @@ void CollectionsTest::SelectionsFollowEachOther() {
   Part<QTreeView>(w, "lvDetails")->selectionModel()->clearSelection();
   Part<QTreeView>(w, "tvCol")->selectionModel()->setCurrentIndex(model->IndexOf(firstLink),
                                              QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-  QCOMPARE(w.SelectedCollectionNode(), firstLink);
+  QCOMPARE(w.Collections().SelectedCollectionNode(), firstLink);
   QCOMPARE(Q(w.SelectedItems().front()->Name), QString("x.txt"));
 
   // A click on a linked volume-tree node selects its link.
@@ -691,7 +693,7 @@ void CollectionsTest::LoadedLinksShowAndFollow() {
   TLibObj& lib = w.Library();
   AddSample(lib);
   Build(lib, "Box");
-  TCollectionTreeModel* model = w.CollectionModel();
+  TCollectionTreeModel* model = w.Collections().Model();
   model->dropMimeData(DragFromList(w, {"x.txt"}).get(), Qt::CopyAction, -1, -1, model->IndexOf(ColNode(lib, "Box")));
   model->dropMimeData(DragFromTree(w, {"b"}).get(), Qt::CopyAction, -1, -1, model->IndexOf(ColNode(lib, "Box")));
   const QString file = f.Path("links.twl");
@@ -713,7 +715,7 @@ void CollectionsTest::LoadedLinksShowAndFollow() {
     SelectCollections(w, {"x.txt"});
     QCOMPARE(w.SelectedItems().size(), size_t(1));
     QCOMPARE(Q(w.SelectedItems().front()->Name), QString("x.txt"));
-    QCOMPARE(w.SelectedItems().front()->ColNode, w.SelectedCollectionNode());
+    QCOMPARE(w.SelectedItems().front()->ColNode, w.Collections().SelectedCollectionNode());
   }
 }
 
@@ -727,7 +729,7 @@ void CollectionsTest::ANewLibraryEmptiesTheTree() {
   w.Library().Modified = false;
   w.Libraries().New();
   QCOMPARE(Part<QTreeView>(w, "tvCol")->model()->rowCount(), 0);
-  QCOMPARE(w.SelectedCollectionNode(), nullptr);
+  QCOMPARE(w.Collections().SelectedCollectionNode(), nullptr);
   // The commands work on the new library.
   w.Command("miColAddSub")->trigger();
   QCOMPARE(Shape(Part<QTreeView>(w, "tvCol")->model()), QString("New Collection"));

@@ -26,6 +26,7 @@
 #include "tests/ui/WindowFixture.h"
 #include "ui/ExportDialog.h"
 #include "ui/ImportDialog.h"
+#include "ui/ExchangeController.h"
 #include "ui/MainWindow.h"
 #include "ui/Text.h"
 #include "ui/Translator.h"
@@ -223,7 +224,7 @@ void ExchangeDialogsTest::ExportChoicesAreRemembered() {
     d->cbOnlyFld->setChecked(true);
     d->CancelBtn->click();
   });
-  QVERIFY(!f.window->ExportCommand(esLibrary));
+  QVERIFY(!f.window->Exchange().Export(esLibrary));
   QVERIFY(f.Restart());
 
   TExportOptions seen;
@@ -233,7 +234,7 @@ void ExchangeDialogsTest::ExportChoicesAreRemembered() {
     seen = d->Options();
     d->CancelBtn->click();
   });
-  f.window->ExportCommand(esLibrary);
+  f.window->Exchange().Export(esLibrary);
   QCOMPARE(Q(seen.FileName), out);
   QCOMPARE(Q(seen.Fields[0].Name + seen.Fields[1].Name + seen.Fields[2].Name), QString("SizeNameVolume"));
   QVERIFY(seen.Fields[0].Checked && seen.Fields[1].Checked && !seen.Fields[2].Checked);
@@ -254,7 +255,7 @@ void ExchangeDialogsTest::ImportChoicesAreRemembered() {
     d->cbTxtQ->setEditText("'");
     d->CancelBtn->click();
   });
-  QVERIFY(!f.window->ImportTextCommand());
+  QVERIFY(!f.window->Exchange().ImportText());
   QVERIFY(f.Restart());
 
   TImportOptions seen;
@@ -263,7 +264,7 @@ void ExchangeDialogsTest::ImportChoicesAreRemembered() {
     seen = d->Options();
     d->CancelBtn->click();
   });
-  f.window->ImportTextCommand();
+  f.window->Exchange().ImportText();
   QCOMPARE(Q(seen.FileName), in);
   QStringList checked;
   for (const auto& field : seen.Fields)
@@ -385,7 +386,7 @@ void ExchangeDialogsTest::ExportRefusesTheLibraryFile() {
     d->OKBtn->click();
   });
   f.Messages.clear();
-  QVERIFY(!w.ExportCommand(esLibrary));
+  QVERIFY(!w.Exchange().Export(esLibrary));
   f.Wait();
   QCOMPARE(ReadAll(file), saved);
   QCOMPARE(f.Messages.size(), size_t{1});
@@ -396,7 +397,7 @@ void ExchangeDialogsTest::OnlyFoldersIsSpelledRightInEveryLanguage() {
   TWindowFixture f;
   TMainWindow& w = *f.window;
   w.LoadLanguage();
-  QCheckBox* onlyFolders = w.ExportDialog().cbOnlyFld;
+  QCheckBox* onlyFolders = w.Exchange().ExportDialog().cbOnlyFld;
   QCOMPARE(onlyFolders->text(), QString("&Only Folders"));
   // Language files address the box by its component name, which stays.
   const std::vector<std::string> builtIn =

@@ -10,6 +10,8 @@
 #include "tests/ui/LibraryBuilder.h"
 #include "tests/ui/WindowFixture.h"
 #include "ui/CollectionTreeModel.h"
+#include "ui/CollectionsController.h"
+#include "ui/ExchangeController.h"
 #include "ui/MainWindow.h"
 #include "ui/SearchWindow.h"
 #include "ui/Text.h"
@@ -41,7 +43,7 @@ void AddSample(TMainWindow& w) {
   TColNode* shelf = lib.AddCollectionRecord(nullptr, std::make_unique<TLibColItem>("Shelf"));
   TColNode* link = lib.AddCollectionRecord(shelf, std::make_unique<TLibColItem>("link"));
   link->Data()->LinkTo(rock->Data(), nullptr, link);
-  w.CollectionModel()->SetLibrary(&lib);
+  w.Collections().Model()->SetLibrary(&lib);
 }
 
 // Renames the selected volume in the tree as the user does: its editor,
@@ -74,7 +76,7 @@ void FreshTextsTest::TextsFollowWhatTheyShow() {
   TMainWindow& w = *f.window;
   AddSample(w);
   TFolderNode* rock = w.Library().Folders.Top(0);
-  TfrmSearch& search = w.SearchWindow();
+  TfrmSearch& search = w.Exchange().SearchWindow();
   if (change != "path") search.ShowFind();
   const auto run = [&] {
     QVERIFY(search.StartSearch());
@@ -123,7 +125,7 @@ void FreshTextsTest::TextsFollowWhatTheyShow() {
     QCOMPARE(link->Text, std::string("Stone"));
     QCOMPARE(search.lvCol->model()->index(0, 0).data().toString(), QString("Stone"));
     // A caption of the user's own is not the volume's to change.
-    w.CollectionModel()->SetCaption(w.Library().Collections.Top(0)->Item(0), "My box");
+    w.Collections().Model()->SetCaption(w.Library().Collections.Top(0)->Item(0), "My box");
     QCOMPARE(search.lvCol->model()->index(0, 0).data().toString(), QString("My box"));
     RenameInTree(w, rock, "Gravel");
     QCOMPARE(link->Text, std::string("My box"));

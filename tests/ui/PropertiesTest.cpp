@@ -29,6 +29,7 @@
 #include "state/Settings.h"
 #include "tests/ui/WindowFixture.h"
 #include "ui/CollectionTreeModel.h"
+#include "ui/CollectionsController.h"
 #include "ui/FileListModel.h"
 #include "ui/FolderSizes.h"
 #include "ui/FolderTreeModel.h"
@@ -241,9 +242,9 @@ void PropertiesTest::EntryRules() {
     TColNode* colNode = lib.AddCollectionRecord(nullptr, std::move(item));
     if (command == "link:x.txt") link->LinkTo(discM->Data(), Entry(lib, "Disc M/x.txt"), colNode);
     else link->LinkTo(Node(lib, "Disc M/music")->Data(), nullptr, colNode);
-    w.CollectionModel()->SetLibrary(&lib);
+    w.Collections().Model()->SetLibrary(&lib);
     w.SelectTab(2);
-    Part<QTreeView>(w, "tvCol")->selectionModel()->setCurrentIndex(w.CollectionModel()->IndexOf(colNode),
+    Part<QTreeView>(w, "tvCol")->selectionModel()->setCurrentIndex(w.Collections().Model()->IndexOf(colNode),
                                                 QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     command = "miColProp";
   } else {

@@ -31,8 +31,10 @@
 #include "tests/ui/UrlRecorder.h"
 #include "tests/ui/WindowFixture.h"
 #include "ui/CollectionTreeModel.h"
+#include "ui/CollectionsController.h"
 #include "ui/ExportDialog.h"
 #include "ui/FileListModel.h"
+#include "ui/ExchangeController.h"
 #include "ui/MainWindow.h"
 #include "ui/PropertiesDialog.h"
 #include "ui/SearchResultModel.h"
@@ -90,7 +92,7 @@ QStringList EngineRows(TGlobalData& g, const TSearchCriteria& c) {
 struct TWindowTest : TWindowFixture {
   TWindowTest() {
     AddSample(window->Library());
-    search = &window->SearchWindow();
+    search = &window->Exchange().SearchWindow();
     search->ShowFind();
   }
   void Run() {
@@ -460,7 +462,7 @@ void SearchWindowTest::collectionsPageAndLinks() {
   TColNode* link = add(shelf, "link", "", "");
   TFolderNode* music = lib.Folders.Top(0)->Item(0);
   link->Data()->LinkTo(music->Data(), music->Data()->Items.Find("song.mp3"), link);
-  t.window->CollectionModel()->SetLibrary(&lib);
+  t.window->Collections().Model()->SetLibrary(&lib);
   TfrmSearch& s = *t.search;
 
   // On the Collections page captions, links and memos are searched, each
@@ -487,7 +489,7 @@ void SearchWindowTest::collectionsPageAndLinks() {
   t.Run();
   s.lvCol->setCurrentIndex(s.lvCol->model()->index(1, 0));
   QTest::keyClick(s.lvCol, Qt::Key_Return);
-  QCOMPARE(t.window->SelectedCollectionNode(), wishes);
+  QCOMPARE(t.window->Collections().SelectedCollectionNode(), wishes);
   QVERIFY(s.sbPanels[3]->text().contains("2"));
 
   // On the General page a match that a collection links to lists the link.
@@ -575,7 +577,7 @@ void SearchWindowTest::aDropOfManyFilesIsOneChange() {
   QCOMPARE(list->rowCount(), kFiles);
   Part<QTreeView>(*t.window, "lvDetails")->selectAll();
   std::unique_ptr<QMimeData> mime(list->mimeData(Part<QTreeView>(*t.window, "lvDetails")->selectionModel()->selectedIndexes()));
-  TCollectionTreeModel* model = t.window->CollectionModel();
+  TCollectionTreeModel* model = t.window->Collections().Model();
   Part<QTreeView>(*t.window, "tvCol")->expand(model->IndexOf(box));
 
   QSignalSpy inserted(model, &QAbstractItemModel::rowsInserted);
@@ -593,7 +595,7 @@ void SearchWindowTest::aDropOfManyFilesIsOneChange() {
     told.push_back(std::make_unique<QSignalSpy>(m, &QAbstractItemModel::rowsInserted));
     told.push_back(std::make_unique<QSignalSpy>(m, &QAbstractItemModel::rowsRemoved));
   }
-  t.window->DropOnWorkerFrom = onWorker ? kFiles : kFiles + 1;
+  t.window->Collections().DropOnWorkerFrom = onWorker ? kFiles : kFiles + 1;
   QVERIFY(model->dropMimeData(mime.get(), Qt::CopyAction, -1, -1, model->IndexOf(box)));
   if (onWorker) {
     // The worker finds and orders the entries; the links come when it is
@@ -628,7 +630,7 @@ void SearchWindowTest::aDropOfManyFilesIsOneChange() {
     QCOMPARE(node->Data()->Item->Name, std::string(name));
   }
   QVERIFY(lib.Modified);
-  QCOMPARE(t.window->SelectedCollectionNode(), box);
+  QCOMPARE(t.window->Collections().SelectedCollectionNode(), box);
 }
 
 void SearchWindowTest::escapeStopsARunningSearch() {
@@ -707,7 +709,7 @@ void SearchWindowTest::layoutSurvivesARestart() {
   t.window->Library().Modified = false;
   // Closing the program closes the search window as the user does.
   QVERIFY(t.Restart());
-  TfrmSearch& again = t.window->SearchWindow();
+  TfrmSearch& again = t.window->Exchange().SearchWindow();
   again.ShowFind();
   QCOMPARE(again.size(), QSize(777, 555));
   QCOMPARE(again.slv->columnWidth(scPath), 333);
