@@ -1,6 +1,7 @@
-// The main window's commands as one table: each row makes one action, the
-// one every menu, toolbar button and context menu that shows the command
-// takes.
+// The main window's commands as one table: each row makes one action. A
+// command shown in the menu bar, on the toolbar and in a context menu still
+// has a row per place ("miVDelete", "tbDel", "pmTVDelete"), because the
+// language files give each place's text under its own name.
 #pragma once
 
 namespace tw {
