@@ -45,6 +45,7 @@
 #include "ui/FolderTreeModel.h"
 #include "ui/InfoPanel.h"
 #include "ui/LibraryViews.h"
+#include "ui/Panel.h"
 #include "ui/SearchWindow.h"
 #include "ui/ShortcutDispatcher.h"
 #include "ui/Text.h"
@@ -129,17 +130,9 @@ void TMainWindow::BuildRegions() {
   SpltCol = new QSplitter(Qt::Horizontal, spltMsgs);
   SpltCol->setObjectName("SpltCol");
 
-  auto panel = [](const QString& name, QWidget* parent) {
-    auto* w = new QWidget(parent);
-    w->setObjectName(name);
-    auto* l = new QVBoxLayout(w);
-    l->setContentsMargins(0, 0, 0, 0);
-    l->setSpacing(0);
-    return w;
-  };
 
   // Left pane: the tabs over the two trees, the information panel below.
-  panTree = panel("panTree", SpltCol);
+  panTree = NewPanel("panTree", SpltCol);
   tab = new QTabBar(panTree);
   tab->setObjectName("tab");
   tab->addTab("&Collection");

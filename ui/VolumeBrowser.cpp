@@ -6,25 +6,16 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include "ui/Panel.h"
 #include "ui/StatusBars.h"
 
 namespace tw {
 
-namespace {
-QWidget* Panel(const QString& name, QWidget* parent) {
-  auto* w = new QWidget(parent);
-  w->setObjectName(name);
-  auto* l = new QVBoxLayout(w);
-  l->setContentsMargins(0, 0, 0, 0);
-  l->setSpacing(0);
-  return w;
-}
-}  // namespace
 
 TVolumeBrowser::TVolumeBrowser(QAbstractItemModel* tree, QAbstractItemModel* list, QWidget* treeParent,
                                QWidget* listParent, QObject* owner)
     : QObject(owner) {
-  panTV_ = Panel("panTV", treeParent);
+  panTV_ = NewPanel("panTV", treeParent);
   panTV_->setMinimumWidth(100);
   sbLoc_ = new TBar("sb_loc", 1, panTV_);
   tvNodes_ = new QTreeView(panTV_);
@@ -43,7 +34,7 @@ TVolumeBrowser::TVolumeBrowser(QAbstractItemModel* tree, QAbstractItemModel* lis
   panTV_->layout()->addWidget(tvNodes_);
   panTV_->layout()->addWidget(sbTree_);
 
-  panLV_ = Panel("panLV", listParent);
+  panLV_ = NewPanel("panLV", listParent);
   sbFp_ = new TBar("sb_fp", 1, panLV_);
   lv_ = new QStackedWidget(panLV_);
   lv_->setObjectName("lv");
