@@ -34,28 +34,16 @@
 #include "ui/VolumeController.h"
 
 class QAction;
-class QLabel;
-class QListView;
 class QMenu;
-class QPlainTextEdit;
-class QProgressBar;
 class QSplitter;
-class QStatusBar;
 class QTabBar;
-class QTabWidget;
-class QTableWidget;
-class QTextEdit;
 class QToolBar;
-class QTreeView;
-class QTableView;
-class QStackedWidget;
 class QAbstractItemView;
 
 namespace tw {
 
 class TfrmOptions;
 class TfrmTags;
-class TfrmPickList;
 class TfrmHandlers;
 class TfrmAbout;
 class TFolderTreeModel;
