@@ -4,7 +4,6 @@
 #include <cmath>
 #include <ctime>
 
-#include "base/DateTime.h"
 #include "base/Error.h"
 #include "base/TextUtils.h"
 #include "state/Document.h"
@@ -76,7 +75,6 @@ void TProgressDisplay::Begin(const std::string& caption, int64_t total) {
 }
 
 void TProgressDisplay::StartClock() {
-  started_ = NowDateTime();
   operationStart_ = OperationClock();
 }
 

@@ -16,7 +16,6 @@ namespace tw {
 
 struct TDocument;
 struct TOptions;
-using TDateTime = double;
 
 // Owns the state of the progress display and whether an operation is
 // running; the host, texts, document and options are the program state's.
@@ -60,8 +59,6 @@ class TProgressDisplay {
   // The bar's positions per unit of the operation's total (below 1 for
   // totals beyond the bar's range).
   double Scale() const { return scale_; }
-  // When the running operation started, for its summary line.
-  TDateTime Started() const { return started_; }
 
   // The commands that are enabled exactly while no long operation runs.
   static const std::vector<std::string>& IdleCommands();
@@ -86,7 +83,6 @@ class TProgressDisplay {
   TOperation* operation_ = nullptr;
   // The user asked to stop the running operation (cleared when one starts).
   bool stopRequested_ = false;
-  TDateTime started_ = 0;
   double scale_ = 1.0;
   // Step throttling: the bar and status are handed to the host at most
   // once per PumpInterval.

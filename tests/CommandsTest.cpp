@@ -20,11 +20,7 @@ namespace {
 class TAnswerSink : public TOperationSink {
  public:
   TMsgAnswer Answer = TMsgAnswer::Yes;
-  int Questions = 0;
-  TMsgAnswer OnAsk(const std::string&, TMsgButtons, TMsgKind) override {
-    ++Questions;
-    return Answer;
-  }
+  TMsgAnswer OnAsk(const std::string&, TMsgButtons, TMsgKind) override { return Answer; }
 };
 
 using TEnd = TCommandOutcome::TEnd;

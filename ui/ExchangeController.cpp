@@ -12,12 +12,11 @@
 #include "ui/SearchResultModel.h"
 #include "ui/SearchWindow.h"
 #include "ui/Text.h"
-#include "ui/VolumeBrowser.h"
 
 namespace tw {
 
-TExchangeController::TExchangeController(TMainWindow& window, TVolumeBrowser& volumes)
-    : window_(window), g_(window.Globals()), volumes_(volumes) {
+TExchangeController::TExchangeController(TMainWindow& window)
+    : window_(window), g_(window.Globals()) {
   BindCommands();
 }
 
@@ -96,9 +95,7 @@ bool TExchangeController::ImportText() {
                          [this, imported](const TOperationRunner::TOutcome&) {
                            // The word lists belong to the window's thread.
                            MergeImportLists(g_, imported->Result);
-                           TLibObj& lib = Library();
-                           volumes_.TreeBar()->SetText(
-                               0, Q(Format(g_.GetText("infoVol"), {std::to_string(lib.VolumeCount)})));
+                           window_.ShowVolumeCount();
                            if (imported->Result.Volume) window_.SelectFolderNode(imported->Result.Volume);
                          });
 }

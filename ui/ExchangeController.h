@@ -11,7 +11,6 @@ namespace tw {
 
 class TMainWindow;
 class TGlobalData;
-class TVolumeBrowser;
 class TfrmExport;
 class TfrmImport;
 class TfrmSearch;
@@ -26,7 +25,7 @@ class TfrmSearch;
 // and outlives it. Used on the window's thread only.
 class TExchangeController {
  public:
-  TExchangeController(TMainWindow& window, TVolumeBrowser& volumes);
+  explicit TExchangeController(TMainWindow& window);
 
   // The dialogs, created on first use and kept.
   TfrmExport& ExportDialog();
@@ -50,7 +49,6 @@ class TExchangeController {
 
   TMainWindow& window_;
   TGlobalData& g_;
-  TVolumeBrowser& volumes_;
   TfrmExport* exportDialog_ = nullptr;
   TfrmImport* importDialog_ = nullptr;
   TfrmSearch* searchWindow_ = nullptr;

@@ -18,7 +18,6 @@ class TInfoPanel : public QWidget {
   Q_OBJECT
  public:
   explicit TInfoPanel(QWidget* parent);
-  QTabWidget* Pages() const { return pcInfo_; }
   QLabel* CategoryLabel() const { return infolblCat_; }
   QLabel* LocationLabel() const { return infolblLoc_; }
   QTextEdit* Memo() const { return infomemo_; }

@@ -89,7 +89,7 @@ TMainWindow::TMainWindow(TGlobalData& g, TWindowHost& host)
   BuildToolbar();
   BuildRegions();
   BuildCollections();
-  exchangeController_ = std::make_unique<TExchangeController>(*this, *volumes_);
+  exchangeController_ = std::make_unique<TExchangeController>(*this);
   BuildLanguageCommands();
   Connect();
   host_.Attach(this);

@@ -275,7 +275,6 @@ class TMainWindow : public QMainWindow {
   int lastTabShown_ = -1;
   bool fitColumnsOnce_ = false;
   bool panelSizesPending_ = false;
-  QString startFile_;
 
   // The collections tree's feature; made with the regions, it lives as
   // long as the window.

@@ -32,13 +32,12 @@ void TShortcutDispatcher::ApplyRule(QMenu* menu) const {
   if (const auto rule = rules_.find(menu); rule != rules_.end()) (*rule)();
 }
 
-QAction* TShortcutDispatcher::FindIn(QMenu* menu, const QKeySequence& key, bool submenus) const {
+QAction* TShortcutDispatcher::FindIn(QMenu* menu, const QKeySequence& key) const {
   // A disabled match ends the search of its own menu; a submenu's ends
   // only there.
   for (QAction* a : menu->actions()) {
     if (a->menu()) {
-      if (!submenus) continue;
-      if (QAction* found = FindIn(a->menu(), key, true)) return found;
+      if (QAction* found = FindIn(a->menu(), key)) return found;
       continue;
     }
     if (!a->shortcut().isEmpty() && a->shortcut().matches(key) == QKeySequence::ExactMatch)
@@ -64,7 +63,7 @@ QAction* TShortcutDispatcher::Resolve(const QKeySequence& key, QWidget* focus, b
   for (QAction* top : bar_->actions()) {
     if (!top->menu()) continue;
     ApplyRule(top->menu());
-    if (QAction* a = FindIn(top->menu(), key, true)) {
+    if (QAction* a = FindIn(top->menu(), key)) {
       if (taken) *taken = true;
       return a;
     }

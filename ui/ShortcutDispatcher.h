@@ -48,7 +48,7 @@ class TShortcutDispatcher : public QObject {
 
  private:
   void ApplyRule(QMenu* menu) const;
-  QAction* FindIn(QMenu* menu, const QKeySequence& key, bool submenus) const;
+  QAction* FindIn(QMenu* menu, const QKeySequence& key) const;
   QMenuBar* bar_;
   QHash<QWidget*, QMenu*> contextMenus_;
   QHash<QMenu*, std::function<void()>> rules_;

@@ -108,10 +108,11 @@ class TWindowFixture {
   std::vector<std::pair<std::string, TMsgKind>> Messages;
 };
 
-// The entry of the Languages menu captioned `caption`, or none.
+// The entry of the Languages menu captioned `caption` (its accelerator
+// mark aside), or none.
 inline QAction* LanguageEntry(TMainWindow& w, const QString& caption) {
   for (QAction* a : w.Menu("miLanguages")->actions())
-    if (a->text() == caption) return a;
+    if (a->text().remove('&') == caption) return a;
   return nullptr;
 }
 
